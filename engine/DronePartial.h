@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+/** One harmonic of a drone voice: a sine tone whose loudness follows the partial's own slow,
+    unipolar sine modulator scaled by a fixed level. Renders channel 0 and copies it to every
+    further channel; a tone at or above half the sample rate renders silence and freezes both
+    oscillators until it falls below again.
+*/
+class DronePartial : public juce::AudioSource
+{
+public:
+    DronePartial();
+    DronePartial (DronePartial&& other) noexcept;
+    ~DronePartial() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** The modulation rate in Hz: the last one handed over, which the modulator is gliding to. */
+    float get_mod_rate() const noexcept;
+
+    /** Hands a new modulation rate to the audio thread, which glides the modulator to it over
+        0.05 s (at once before the first prepareToPlay). Safe to call from any thread. */
+    void set_mod_rate (float hz) noexcept;
+
+    /** The tone; its frequency is written by the engine on the audio thread, always forced. */
+    juce::dsp::Oscillator<float> oscillator;
+
+    /** The amplitude modulator, running between 0 and 1 at the modulation rate. Only the
+        audio thread touches it; other threads go through set_mod_rate. */
+    juce::dsp::Oscillator<float> modulator;
+
+    /** The partial's level, 0..1. Written by the randomizer and the state restore while the
+        audio thread reads it, so it is read and written whole. */
+    std::atomic<float> amp { 0.0f };
+
+    float nyquist = 22050.0f;
+    juce::AudioBuffer<float> modulation_buffer;
+    juce::NormalisableRange<float> mod_rate_range { 0.0001f, 0.2f, 0.0001f, 0.5f };
+
+private:
+    void render (juce::AudioBuffer<float>& buffer, int start, int num_samples);
+
+    /** The rate handed over by set_mod_rate; the audio thread applies it to the modulator's
+        smoother before it renders, so that smoother is only ever touched by one thread. */
+    std::atomic<float> pending_mod_rate;
+
+    int prepared_block_size = 0;
+
+    DronePartial (const DronePartial&) = delete;
+    DronePartial& operator= (const DronePartial&) = delete;
+    DronePartial& operator= (DronePartial&&) = delete;
+};

@@ -1,0 +1,44 @@
+#include "engine/MixerChannelSource.h"
+
+namespace
+{
+    constexpr double gain_ramp_seconds = 0.06;
+}
+
+MixerChannelSource::MixerChannelSource (juce::AudioSource* source, bool delete_input_when_deleted, int channels)
+    : input (source, delete_input_when_deleted),
+      num_channels (channels)
+{
+}
+
+MixerChannelSource::~MixerChannelSource() = default;
+
+void MixerChannelSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    input->prepareToPlay (samplesPerBlockExpected, sampleRate);
+
+    gain.setRampDurationSeconds (gain_ramp_seconds);
+    gain.prepare ({ sampleRate, (juce::uint32) samplesPerBlockExpected, (juce::uint32) num_channels });
+}
+
+void MixerChannelSource::releaseResources()
+{
+    input->releaseResources();
+}
+
+void MixerChannelSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    input->getNextAudioBlock (info);
+
+    // The gain keeps no state per channel, so it serves every channel it is given.
+    juce::dsp::AudioBlock<float> block (info.buffer->getArrayOfWritePointers(),
+                                        (size_t) info.buffer->getNumChannels(),
+                                        (size_t) info.startSample,
+                                        (size_t) info.numSamples);
+    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void MixerChannelSource::set_gain_db (float db)
+{
+    gain.setGainDecibels (db);
+}

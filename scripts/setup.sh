@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and builds Orvessandre.
+#
+#   scripts/setup.sh test   install what the build needs, build everything, run the tests
+#   scripts/setup.sh run    install what the build needs, build the Standalone and start it
+#
+# Safe to run again: packages already present are not reinstalled, and the build is incremental.
+set -euo pipefail
+
+mode=${1:-test}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${ORVESSANDRE_BUILD_DIR:-$root/build}
+
+packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    local dir=$1; shift
+    # juce_core stamps __TIME__ into one unit; without time_macros ccache never hits on it.
+    export CCACHE_SLOPPINESS=time_macros
+    export CCACHE_BASEDIR=$root
+    cmake -S "$root" -B "$dir" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+        "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+case "$mode" in
+    test)
+        install_packages "${packages[@]}"
+        configure_and_build "$build_dir"
+        ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+        ;;
+    run)
+        install_packages "${packages[@]}"
+        configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=OFF -DORVESSANDRE_BUILD_BENCH=OFF
+        standalone="$build_dir/Orvessandre_artefacts/Release/Standalone/Orvessandre"
+        if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+            echo "No display found: Orvessandre is built at $standalone but needs a desktop session to start."
+            exit 0
+        fi
+        exec "$standalone"
+        ;;
+    *)
+        echo "usage: $0 test|run" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,2 @@
+#include "engine/DronePartial.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "engine/DroneSynthEngine.h"
+#include <gtest/gtest.h>

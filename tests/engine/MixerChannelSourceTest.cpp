@@ -1,0 +1,2 @@
+#include "engine/MixerChannelSource.h"
+#include <gtest/gtest.h>
