@@ -138,6 +138,18 @@ TEST (DelayAudioSource, FullyWetWithoutFeedbackIsTheSaturatedInputLater)
     }
 }
 
+TEST (DelayAudioSource, ANewMixAppliesFromTheNextBlockOn)
+{
+    // 20 ms is longer than two blocks, so nothing delayed has arrived yet: fully wet is silence.
+    auto delay = make_delay (new NoiseSource(), { 20.0f, 0.0f, 0.0f });
+    auto output = render_blocks (*delay, 2, block_size, block_size);
+    EXPECT_GT (peak (output, 0, block_size), 0.5f);
+
+    delay->set_mix (1.0f);
+    output = render_blocks (*delay, 2, block_size, block_size);
+    EXPECT_EQ (peak (output, 0, block_size), 0.0f);
+}
+
 TEST (DelayAudioSource, EveryChannelSeesTheSameGlide)
 {
     // The noise is the same on both channels, so the channels stay identical only if each
