@@ -1,9 +1,6 @@
 #include "engine/MixerChannelSource.h"
 
-namespace
-{
-    constexpr double gain_ramp_seconds = 0.06;
-}
+#include "engine/StageBlock.h"
 
 MixerChannelSource::MixerChannelSource (juce::AudioSource* source, bool delete_input_when_deleted, int channels)
     : input (source, delete_input_when_deleted),
@@ -17,7 +14,7 @@ void MixerChannelSource::prepareToPlay (int samplesPerBlockExpected, double samp
 {
     input->prepareToPlay (samplesPerBlockExpected, sampleRate);
 
-    gain.setRampDurationSeconds (gain_ramp_seconds);
+    gain.setRampDurationSeconds (stage_block::gain_ramp_seconds);
     gain.prepare ({ sampleRate, (juce::uint32) samplesPerBlockExpected, (juce::uint32) num_channels });
 }
 
