@@ -48,5 +48,5 @@ void DroneDistortion::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
         return;
 
     chain.get<gain_index>().setGainDecibels (drive_db);
-    stage_block::process_region (chain, info, num_channels);
+    stage_block::process_region (chain, info, num_channels, prepared_block_size);
 }

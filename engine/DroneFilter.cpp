@@ -47,7 +47,7 @@ void DroneFilter::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         return;
 
     // The other ladder stays where it was; it is reset when it is selected again.
-    stage_block::process_region (current_type == lowpass_type ? lowpass_filter : highpass_filter, info, num_channels);
+    stage_block::process_region (current_type == lowpass_type ? lowpass_filter : highpass_filter, info, num_channels, prepared_block_size);
 }
 
 void DroneFilter::set_cutoff (float hz)

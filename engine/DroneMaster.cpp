@@ -42,5 +42,5 @@ void DroneMaster::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         return;
 
     chain.get<gain_index>().setGainDecibels (gain_db);
-    stage_block::process_region (chain, info, num_channels);
+    stage_block::process_region (chain, info, num_channels, prepared_block_size);
 }

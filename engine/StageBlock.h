@@ -66,12 +66,20 @@ namespace stage_block
     }
 
     /** Runs a dsp processor in place over the region of the channels it holds state for,
-        clearing the channels beyond them. */
+        clearing the channels beyond them. The region goes through in pieces of at most
+        max_piece samples: the framework's gain and bias take scratch space on the stack in
+        proportion to the block they are given. */
     template <typename Processor>
-    void process_region (Processor& processor, const juce::AudioSourceChannelInfo& info, int num_channels)
+    void process_region (Processor& processor, const juce::AudioSourceChannelInfo& info, int num_channels,
+                         int max_piece)
     {
-        auto block = prepared_channels (info, num_channels);
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        auto region = prepared_channels (info, num_channels);
+
+        render_in_pieces (0, info.numSamples, max_piece, [&processor, &region] (int start, int length)
+        {
+            auto piece = region.getSubBlock ((size_t) start, (size_t) length);
+            processor.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
     }
 
     /** Pulls the input into the region when the stage has been prepared, and returns whether
