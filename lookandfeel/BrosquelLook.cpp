@@ -301,7 +301,7 @@ void BrosquelLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width,
 
     const auto draw_image = [&g] (const std::unique_ptr<juce::Drawable>& image, juce::Rectangle<float> area)
     {
-        if (image != nullptr && ! area.isEmpty())
+        if (image != nullptr)
             image->drawWithin (g, area, juce::RectanglePlacement::fillDestination, 1.0f);
     };
 
