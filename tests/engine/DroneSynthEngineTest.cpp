@@ -206,4 +206,5 @@ TEST (DroneSynthEngine, PreparedVoicesRenderWithoutAllocating)
         voice.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
     }
     EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.deallocations(), 0u);
 }
