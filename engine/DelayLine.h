@@ -28,6 +28,7 @@ public:
 
     DelayLine()
         : saturator ([] (SampleType x) { return std::tanh (x); }, -saturator_limit, saturator_limit, saturator_points),
+          pass_through (new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 1, 0)),
           damping_coefficients (new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 1, 0))
     {
     }
@@ -40,9 +41,10 @@ public:
         delay_buffer.setSize (num_channels, memory_length());
         delay_lengths.setSize (1, block_size + stage_block::scratch_margin);
 
-        // Filters made earlier keep their damping coefficients.
+        // Filters made earlier keep their damping coefficients; new ones pass the signal
+        // unchanged until the next set_damping.
         while ((int) feedback_filters.size() < num_channels)
-            feedback_filters.emplace_back();
+            feedback_filters.emplace_back (pass_through);
 
         while ((int) write_positions.size() < num_channels)
             write_positions.push_back (0);
@@ -151,6 +153,10 @@ private:
         for (auto& filter : feedback_filters)
             filter.reset();
     }
+
+    /** Held here for as long as the line lives, so that the first set_damping, which runs on
+        the audio thread, never drops the last reference to a set and frees it there. */
+    typename juce::dsp::IIR::Coefficients<SampleType>::Ptr pass_through;
 
     /** Made once here, so that set_damping only ever rewrites it. */
     typename juce::dsp::IIR::Coefficients<SampleType>::Ptr damping_coefficients;

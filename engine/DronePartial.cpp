@@ -10,6 +10,26 @@ namespace
 
     float tone_wave (float x) { return std::sin (x); }
     float modulator_wave (float x) { return (std::sin (x) + 1.0f) * 0.5f; }
+
+    /** Rates and levels arrive from saved states and preset files as they were read. A rate
+        that is no number or runs backwards, or one far beyond the sample rate, would make the
+        framework oscillator read outside its table or spin in its phase wrap; nothing a slow
+        modulator does lies above half the sample rate, so the rate played is kept to that. */
+    float playable_rate (float hz, float highest) noexcept
+    {
+        return std::isfinite (hz) ? juce::jlimit (0.0f, highest, hz) : 0.0f;
+    }
+
+    /** Far beyond any level anyone means (0..1), and far enough from the float range that a
+        voice's partials can never add up to infinity. */
+    constexpr float loudest_level = 1.0e6f;
+
+    /** A level that is no finite number, or one so large that a voice's sum overflows, would
+        carry inf and NaN down the whole chain; any other level plays as stored. */
+    float playable_level (float level) noexcept
+    {
+        return std::isfinite (level) ? juce::jlimit (-loudest_level, loudest_level, level) : 0.0f;
+    }
 }
 
 DronePartial::DronePartial()
@@ -35,9 +55,11 @@ DronePartial::~DronePartial() = default;
 
 void DronePartial::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    nyquist = (float) sampleRate * 0.5f;
+
     // A rate handed over before this point must be in force from the first sample, not glide
     // in after the reset below.
-    modulator.setFrequency (pending_mod_rate.load());
+    modulator.setFrequency (playable_rate (pending_mod_rate.load(), nyquist));
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlockExpected, 1 };
     oscillator.prepare (spec);
@@ -46,7 +68,6 @@ void DronePartial::prepareToPlay (int samplesPerBlockExpected, double sampleRate
     modulation_buffer.setSize (1, samplesPerBlockExpected + stage_block::scratch_margin, false, false, true);
     modulation_buffer.clear();
 
-    nyquist = (float) sampleRate * 0.5f;
     prepared_block_size = samplesPerBlockExpected;
 }
 
@@ -59,7 +80,7 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (prepared_block_size <= 0 || info.buffer->getNumChannels() == 0)
         return;
 
-    modulator.setFrequency (pending_mod_rate.load (std::memory_order_relaxed));
+    modulator.setFrequency (playable_rate (pending_mod_rate.load (std::memory_order_relaxed), nyquist));
 
     // A tone at or above half the sample rate would alias: the partial stays silent and both
     // phases wait where they are.
@@ -79,7 +100,7 @@ void DronePartial::render (juce::AudioBuffer<float>& buffer, int start, int num_
 
     juce::dsp::AudioBlock<float> modulation_block (modulation_buffer.getArrayOfWritePointers(), 1, 0, (size_t) num_samples);
     modulator.process (juce::dsp::ProcessContextReplacing<float> (modulation_block));
-    juce::FloatVectorOperations::multiply (modulation, amp.load (std::memory_order_relaxed), num_samples);
+    juce::FloatVectorOperations::multiply (modulation, playable_level (amp.load (std::memory_order_relaxed)), num_samples);
 
     juce::dsp::AudioBlock<float> tone_block (buffer.getArrayOfWritePointers(), 1, (size_t) start, (size_t) num_samples);
     oscillator.process (juce::dsp::ProcessContextReplacing<float> (tone_block));

@@ -25,7 +25,9 @@ public:
     float get_mod_rate() const noexcept;
 
     /** Hands a new modulation rate to the audio thread, which glides the modulator to it over
-        0.05 s (at once before the first prepareToPlay). Safe to call from any thread. */
+        0.05 s (at once before the first prepareToPlay). Safe to call from any thread. The rate
+        is kept as given; one that is no number, below 0 or above half the sample rate is
+        played as the nearest of 0 and half the sample rate (0 for no number). */
     void set_mod_rate (float hz) noexcept;
 
     /** The tone; its frequency is written by the engine on the audio thread, always forced. */
@@ -36,7 +38,8 @@ public:
     juce::dsp::Oscillator<float> modulator;
 
     /** The partial's level, 0..1. Written by the randomizer and the state restore while the
-        audio thread reads it, so it is read and written whole. */
+        audio thread reads it, so it is read and written whole. Kept as written; a level that
+        is no finite number plays as 0, and an absurdly large one is bounded when played. */
     std::atomic<float> amp { 0.0f };
 
     float nyquist = 22050.0f;

@@ -273,3 +273,24 @@ TEST (DelayAudioSource, APrepareStartsTheMemoryAgainButKeepsTheSettings)
     EXPECT_EQ (delay->delay_line.delay_samples.getCurrentValue(), 4410.0f) << "a glide in progress ends";
     EXPECT_EQ (delay->delay_line.feedback_filters.front().coefficients, damping);
 }
+
+TEST (DelayAudioSource, AfterALowerSampleRateTheOldLengthStillReadsInsideTheMemory)
+{
+    // 1 s at 96 kHz is longer than the whole memory at 44.1 kHz (48510 samples); the length
+    // stays until the next delay time, which then glides from it.
+    auto delay = make_delay (new_loud_noise(), { 10.0f, 0.8f, 1.0f, 96000.0 });
+    delay->set_delay_time (1000.0f);
+    render_blocks (*delay, 2, 96000, block_size); // past the 0.6 s glide
+
+    delay->prepareToPlay (block_size, 44100.0);
+    const auto& length = delay->delay_line.delay_samples;
+    EXPECT_EQ (length.getCurrentValue(), 96000.0f);
+
+    auto output = render_blocks (*delay, 2, 4 * 48510, block_size);
+    EXPECT_TRUE (all_finite (output));
+    EXPECT_GT (peak (output, 0, output.getNumSamples()), 0.5f);
+
+    delay->set_delay_time (1000.0f);
+    EXPECT_EQ (samples_to_settle (*delay, 2, [&length] { return length.isSmoothing(); }, 100000), 26460);
+    EXPECT_EQ (length.getCurrentValue(), 44100.0f);
+}

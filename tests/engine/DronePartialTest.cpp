@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using stage_testing::render_blocks;
@@ -211,4 +212,33 @@ TEST (DronePartial, PreparingAgainKeepsTheScratchStorageAndClearsIt)
     EXPECT_EQ (partial.modulation_buffer.getReadPointer (0), storage);
     EXPECT_EQ (partial.modulation_buffer.getNumSamples(), block_size + 16);
     EXPECT_EQ (partial.modulation_buffer.getMagnitude (0, 0, block_size + 16), 0.0f);
+}
+
+TEST (DronePartial, ModulationDataThatIsNoPlayableNumberNeitherHangsNorPoisonsTheOutput)
+{
+    // Saved states and preset files hand their values over as read. A rate far beyond the
+    // sample rate would spin the modulator's phase wrap, one that is no number would read
+    // outside its table, and a level that is no number would carry on down the chain.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { float rate, amp; };
+
+    for (const auto c : { Case { nan, 0.5f }, Case { inf, 0.5f }, Case { 1.0e12f, 0.5f }, Case { -3.0f, 0.5f },
+                          Case { 0.1f, nan }, Case { 0.1f, inf }, Case { 0.1f, -inf } })
+    {
+        DronePartial partial;
+        set_up (partial, 440.0f, 0.1f, 1.0f);
+        partial.set_mod_rate (c.rate);
+        partial.amp = c.amp;
+
+        const auto out = render_blocks (partial, 2, 8 * block_size, block_size);
+        EXPECT_TRUE (stage_testing::all_finite (out)) << "rate " << c.rate << ", level " << c.amp;
+        EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 1.0f) << "rate " << c.rate << ", level " << c.amp;
+
+        // The rate is kept as it was handed over, so a state saved again holds it unchanged.
+        if (! std::isnan (c.rate))
+            EXPECT_EQ (partial.get_mod_rate(), c.rate);
+        else
+            EXPECT_TRUE (std::isnan (partial.get_mod_rate()));
+    }
 }

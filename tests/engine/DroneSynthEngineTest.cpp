@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using stage_testing::render_blocks;
@@ -83,7 +84,12 @@ TEST (DroneSynthEngine, InactivePartialsKeepTheirLevelsAndResumeWhereTheyStopped
     const float level_of_partial_6 = engine->partial_levels[6].load();
     ASSERT_GT (level_of_partial_6, 0.0f);
 
+    // Retuning reaches only the active partials.
     engine->num_active_partials = 4;
+    engine->set_fundamental (150.0);
+    EXPECT_EQ (engine->partials[3].oscillator.getFrequency(), 600.0f);
+    EXPECT_EQ (engine->partials[6].oscillator.getFrequency(), 700.0f);
+
     render_blocks (*engine, 1, block_size, block_size);
     EXPECT_EQ (engine->partial_levels[6].load(), level_of_partial_6);
 
@@ -133,6 +139,17 @@ TEST (DroneSynthEngine, DrawsItsOwnModulationDataWithinRange)
         identical += first.partials[(size_t) k].amp.load() == second.partials[(size_t) k].amp.load();
     }
     EXPECT_LT (identical, DroneSynthEngine::max_partials);
+}
+
+TEST (DroneSynthEngine, AbsurdLevelsFromAStateNeverOverflowTheVoice)
+{
+    // A saved state stores levels as read; a hand-edited one may hold anything a float can.
+    auto engine = prepared_engine (DroneSynthEngine::max_partials, 55.0);
+    for (auto& partial : engine->partials)
+        partial.amp = std::numeric_limits<float>::max();
+
+    const auto out = render_blocks (*engine, 2, 4 * block_size, block_size);
+    EXPECT_TRUE (stage_testing::all_finite (out));
 }
 
 TEST (DroneSynthEngine, BlocksLongerThanPreparedRenderAsIfSplit)
@@ -189,4 +206,5 @@ TEST (DroneSynthEngine, PreparedVoicesRenderWithoutAllocating)
         voice.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
     }
     EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.deallocations(), 0u);
 }

@@ -175,7 +175,7 @@ TYPED_TEST (EffectStage, AnEmptyBlockOrBufferIsHarmless)
     EXPECT_EQ (peak (buffer, 0, block_size), 0.0f);
 }
 
-TEST (EffectChain, RendersWithoutHeapAllocation)
+TEST (EffectChain, RendersWithoutHeapTraffic)
 {
     // The chain as the instrument builds it, set every block the way the processor sets it.
     auto* channel = new MixerChannelSource (new NoiseSource(), true, num_channels);
@@ -211,4 +211,5 @@ TEST (EffectChain, RendersWithoutHeapAllocation)
     }
 
     EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_EQ (counter.deallocations(), 0u);
 }
