@@ -43,7 +43,7 @@ void DronePartial::prepareToPlay (int samplesPerBlockExpected, double sampleRate
     oscillator.prepare (spec);
     modulator.prepare (spec);
 
-    modulation_buffer.setSize (1, samplesPerBlockExpected + 16, false, false, true);
+    modulation_buffer.setSize (1, samplesPerBlockExpected + stage_block::scratch_margin, false, false, true);
     modulation_buffer.clear();
 
     nyquist = (float) sampleRate * 0.5f;

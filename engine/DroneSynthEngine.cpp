@@ -45,7 +45,7 @@ void DroneSynthEngine::prepareToPlay (int samplesPerBlockExpected, double sample
 
     for (auto& scratch : partial_buffers)
     {
-        scratch.setSize (1, samplesPerBlockExpected + 16, false, false, true);
+        scratch.setSize (1, samplesPerBlockExpected + stage_block::scratch_margin, false, false, true);
         scratch.clear();
     }
 

@@ -1,9 +1,6 @@
 #include "engine/MixerChannelSource.h"
 
-namespace
-{
-    constexpr double gain_ramp_seconds = 0.06;
-}
+#include "engine/StageBlock.h"
 
 MixerChannelSource::MixerChannelSource (juce::AudioSource* source, bool delete_input_when_deleted, int channels)
     : input (source, delete_input_when_deleted),
@@ -17,8 +14,10 @@ void MixerChannelSource::prepareToPlay (int samplesPerBlockExpected, double samp
 {
     input->prepareToPlay (samplesPerBlockExpected, sampleRate);
 
-    gain.setRampDurationSeconds (gain_ramp_seconds);
+    gain.setRampDurationSeconds (stage_block::gain_ramp_seconds);
     gain.prepare ({ sampleRate, (juce::uint32) samplesPerBlockExpected, (juce::uint32) num_channels });
+
+    prepared_block_size = samplesPerBlockExpected;
 }
 
 void MixerChannelSource::releaseResources()
@@ -30,12 +29,10 @@ void MixerChannelSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
 {
     input->getNextAudioBlock (info);
 
-    // The gain keeps no state per channel, so it serves every channel it is given.
-    juce::dsp::AudioBlock<float> block (info.buffer->getArrayOfWritePointers(),
-                                        (size_t) info.buffer->getNumChannels(),
-                                        (size_t) info.startSample,
-                                        (size_t) info.numSamples);
-    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // The gain keeps no state per channel, so it serves every channel it is given; it works
+    // before preparation too, at the level last set.
+    const int piece = prepared_block_size > 0 ? prepared_block_size : unprepared_piece;
+    stage_block::process_region (gain, info, info.buffer->getNumChannels(), piece);
 }
 
 void MixerChannelSource::set_gain_db (float db)

@@ -24,5 +24,10 @@ public:
     juce::dsp::Gain<float> gain;
 
 private:
+    /** Before preparation no block size is known; the gain then runs in pieces of this size. */
+    static constexpr int unprepared_piece = 512;
+
+    int prepared_block_size = 0;
+
     JUCE_DECLARE_NON_COPYABLE (MixerChannelSource)
 };

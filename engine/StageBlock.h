@@ -6,11 +6,20 @@
 #include <algorithm>
 
 /*  Small tools shared by the sound stages: walking a host region in pieces that fit the
-    scratch buffers sized in prepareToPlay, and handing a dsp processor only the channels it
-    holds state for.
+    scratch buffers sized in prepareToPlay, handing a dsp processor only the channels it
+    holds state for, and staying silent until prepared.
 */
 namespace stage_block
 {
+    /** Scratch buffers hold the expected block size plus this many samples. */
+    constexpr int scratch_margin = 16;
+
+    /** How long a stage's level takes to glide to a new setting once prepared. */
+    constexpr double gain_ramp_seconds = 0.06;
+
+    /** One IIR filter per channel, all sharing one coefficient set. */
+    using SharedIIR = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
     /** Calls render (start, length) over consecutive pieces of the region
         [start, start + num_samples), none longer than max_piece, so that a block longer than
         the one a stage was prepared for never runs past its scratch buffers.
@@ -54,5 +63,48 @@ namespace stage_block
                                              (size_t) channels,
                                              (size_t) info.startSample,
                                              (size_t) info.numSamples);
+    }
+
+    /** Runs a dsp processor in place over the region of the channels it holds state for,
+        clearing the channels beyond them. The region goes through in pieces of at most
+        max_piece samples: the framework's gain and bias take scratch space on the stack in
+        proportion to the block they are given. */
+    template <typename Processor>
+    void process_region (Processor& processor, const juce::AudioSourceChannelInfo& info, int num_channels,
+                         int max_piece)
+    {
+        auto region = prepared_channels (info, num_channels);
+
+        render_in_pieces (0, info.numSamples, max_piece, [&processor, &region] (int start, int length)
+        {
+            auto piece = region.getSubBlock ((size_t) start, (size_t) length);
+            processor.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
+    }
+
+    /** Pulls the input into the region when the stage has been prepared, and returns whether
+        the stage should go on to process it. A stage pulled before its first prepareToPlay
+        puts out silence and leaves its input alone, which has not been prepared either.
+    */
+    inline bool pull_prepared_input (juce::AudioSource& input, const juce::AudioSourceChannelInfo& info,
+                                     int prepared_block_size)
+    {
+        if (prepared_block_size <= 0)
+        {
+            clear_region (info);
+            return false;
+        }
+
+        input.getNextAudioBlock (info);
+        return true;
+    }
+
+    /** Gives every filter of a duplicated high-pass the second-order high-pass at cutoff_hz.
+        The coefficients are written into the shared set in place: filters made by an earlier
+        prepare keep a reference to that set and would not see a replacement.
+    */
+    inline void set_highpass (SharedIIR& highpass, double sample_rate, float cutoff_hz)
+    {
+        *highpass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sample_rate, cutoff_hz);
     }
 }

@@ -1,11 +1,14 @@
 #include "engine/DronePartial.h"
 
-#include "support/TestSources.h"
+#include "support/StageTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+using stage_testing::render_blocks;
+using stage_testing::ConstantSource;
 
 namespace
 {
@@ -44,7 +47,7 @@ TEST (DronePartial, RendersToneTimesLevelTimesModulator)
     DronePartial partial;
     set_up (partial, 441.0f, 5.0f, 0.8f);
 
-    const auto out = render_blocks (partial, 1000, block_size);
+    const auto out = render_blocks (partial, 1, 1000, block_size);
     const auto modulation = modulator_curve (5.0, 5.0, 0, 1000);
 
     for (int i = 0; i < 1000; ++i)
@@ -84,7 +87,7 @@ TEST (DronePartial, ModulationRateGlidesOnlyOncePrepared)
         }
         EXPECT_EQ (partial.get_mod_rate(), 200.0f) << c.name;
 
-        const auto out = render_blocks (partial, length, block_size);
+        const auto out = render_blocks (partial, 1, length, block_size);
         for (int i = 1; i < length; i += 2)
         {
             const double tone = i % 4 == 1 ? -1.0 : 1.0;
@@ -98,7 +101,7 @@ TEST (DronePartial, GetModRateReturnsTheTargetDuringAGlide)
     DronePartial partial;
     set_up (partial, 100.0f, 0.01f, 1.0f);
     partial.set_mod_rate (0.15f);
-    render_blocks (partial, 100, block_size);
+    render_blocks (partial, 1, 100, block_size);
     EXPECT_EQ (partial.get_mod_rate(), 0.15f);
 }
 
@@ -110,7 +113,7 @@ TEST (DronePartial, ToneAtOrAboveNyquistIsSilentAndFreezesBothPhases)
         set_up (reference, 300.0f, 7.0f, 0.9f);
         set_up (partial, 300.0f, 7.0f, 0.9f);
 
-        const auto expected = render_blocks (reference, 400, 200);
+        const auto expected = render_blocks (reference, 1, 400, 200);
 
         juce::AudioBuffer<float> out (1, 600);
         partial.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 200));
@@ -133,12 +136,12 @@ TEST (DronePartial, ZeroLevelIsSilentWhileTheOscillatorsRunOn)
     set_up (reference, 500.0f, 3.0f, 1.0f);
     set_up (partial, 500.0f, 3.0f, 0.0f);
 
-    const auto expected = render_blocks (reference, 400, 200);
-    const auto silent = render_blocks (partial, 200, 200);
+    const auto expected = render_blocks (reference, 1, 400, 200);
+    const auto silent = render_blocks (partial, 1, 200, 200);
     EXPECT_EQ (silent.getMagnitude (0, 0, 200), 0.0f);
 
     partial.amp = 1.0f;
-    const auto resumed = render_blocks (partial, 200, 200);
+    const auto resumed = render_blocks (partial, 1, 200, 200);
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ (resumed.getSample (0, i), expected.getSample (0, 200 + i)) << "sample " << i;
 }
@@ -178,8 +181,8 @@ TEST (DronePartial, BlocksLongerThanPreparedRenderAsIfSplit)
     whole.set_mod_rate (40.0f);
     split.set_mod_rate (40.0f);
 
-    const auto long_block = render_blocks (whole, 3 * block_size + 17, 3 * block_size + 17);
-    const auto prepared_blocks = render_blocks (split, 3 * block_size + 17, block_size);
+    const auto long_block = render_blocks (whole, 1, 3 * block_size + 17, 3 * block_size + 17);
+    const auto prepared_blocks = render_blocks (split, 1, 3 * block_size + 17, block_size);
 
     for (int i = 0; i < long_block.getNumSamples(); ++i)
         ASSERT_EQ (long_block.getSample (0, i), prepared_blocks.getSample (0, i)) << "sample " << i;

@@ -3,11 +3,14 @@
 #include "engine/MixerChannelSource.h"
 #include "engine/NoiseSource.h"
 #include "support/AllocationCounter.h"
-#include "support/TestSources.h"
+#include "support/StageTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using stage_testing::render_blocks;
+using stage_testing::ConstantSource;
 
 namespace
 {
@@ -51,13 +54,13 @@ TEST (DroneSynthEngine, OutputsTheMeanOfTheActivePartialsOnEveryChannel)
         auto engine = prepared_engine (c.num_partials, c.fundamental);
         auto references = copy_partials (*engine, c.fundamental);
 
-        const auto out = render_blocks (*engine, block_size, block_size, 2);
+        const auto out = render_blocks (*engine, 2, block_size, block_size);
 
         juce::AudioBuffer<float> expected (1, block_size);
         expected.clear();
         for (int k = 0; k < c.num_partials; ++k)
         {
-            const auto partial = render_blocks (*references[(size_t) k], block_size, block_size);
+            const auto partial = render_blocks (*references[(size_t) k], 1, block_size, block_size);
             expected.addFrom (0, 0, partial, 0, 0, block_size, 1.0f / (float) c.num_partials);
             EXPECT_FLOAT_EQ (engine->partial_levels[(size_t) k].load(), partial.getMagnitude (0, 0, block_size))
                 << c.num_partials << " partials at " << c.fundamental << " Hz: partial " << k;
@@ -76,27 +79,27 @@ TEST (DroneSynthEngine, InactivePartialsKeepTheirLevelsAndResumeWhereTheyStopped
     auto engine = prepared_engine (8, 100.0);
     auto references = copy_partials (*engine, 100.0);
 
-    render_blocks (*engine, block_size, block_size);
+    render_blocks (*engine, 1, block_size, block_size);
     const float level_of_partial_6 = engine->partial_levels[6].load();
     ASSERT_GT (level_of_partial_6, 0.0f);
 
     engine->num_active_partials = 4;
-    render_blocks (*engine, block_size, block_size);
+    render_blocks (*engine, 1, block_size, block_size);
     EXPECT_EQ (engine->partial_levels[6].load(), level_of_partial_6);
 
     // Back at 8, partial 6 continues from where it was after the first block: its new level
     // is that of the reference's second block.
     engine->num_active_partials = 8;
     engine->set_fundamental (100.0);
-    render_blocks (*engine, block_size, block_size);
-    const auto reference = render_blocks (*references[6], 2 * block_size, block_size);
+    render_blocks (*engine, 1, block_size, block_size);
+    const auto reference = render_blocks (*references[6], 1, 2 * block_size, block_size);
     EXPECT_FLOAT_EQ (engine->partial_levels[6].load(), reference.getMagnitude (0, block_size, block_size));
 }
 
 TEST (DroneSynthEngine, EmptyBlocksAndChannellessBuffersOnlyTouchTheLevels)
 {
     auto engine = prepared_engine (4, 200.0);
-    render_blocks (*engine, block_size, block_size);
+    render_blocks (*engine, 1, block_size, block_size);
     ASSERT_GT (engine->partial_levels[0].load(), 0.0f);
 
     juce::AudioBuffer<float> no_channels (0, block_size);
@@ -152,8 +155,8 @@ TEST (DroneSynthEngine, BlocksLongerThanPreparedRenderAsIfSplit)
     }
 
     constexpr int length = 4 * block_size + 3;
-    const auto long_block = render_blocks (whole, length, length, 2);
-    const auto prepared_blocks = render_blocks (split, length, block_size, 2);
+    const auto long_block = render_blocks (whole, 2, length, length);
+    const auto prepared_blocks = render_blocks (split, 2, length, block_size);
 
     for (int i = 0; i < length; ++i)
         ASSERT_EQ (long_block.getSample (1, i), prepared_blocks.getSample (1, i)) << "sample " << i;

@@ -1,10 +1,13 @@
 #include "engine/MixerChannelSource.h"
 
-#include "support/TestSources.h"
+#include "support/StageTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using stage_testing::render_blocks;
+using stage_testing::ConstantSource;
 
 namespace
 {
@@ -28,7 +31,7 @@ TEST (MixerChannelSource, LevelsInDecibelsAreInForceAtOnceBeforePreparation)
         MixerChannelSource channel (new ConstantSource (1.0f), true, 2);
         channel.set_gain_db (c.db);
 
-        const auto out = render_blocks (channel, 64, 64, 2);
+        const auto out = render_blocks (channel, 2, 64, 64);
         EXPECT_NEAR (out.getSample (0, 0), c.gain, 1.0e-7f) << c.db << " dB";
         EXPECT_EQ (out.getSample (1, 63), out.getSample (0, 0)) << c.db << " dB";
     }
@@ -76,7 +79,7 @@ TEST (MixerChannelSource, PreparationCompletesAGlideAndPreparesTheSource)
     EXPECT_EQ (probe->prepared_rate, sample_rate);
 
     channel.set_gain_db (-20.0f);
-    render_blocks (channel, 10, 10);
+    render_blocks (channel, 1, 10, 10);
     channel.prepareToPlay (block_size, sample_rate);
-    EXPECT_FLOAT_EQ (render_blocks (channel, 1, 1).getSample (0, 0), 0.1f);
+    EXPECT_FLOAT_EQ (render_blocks (channel, 1, 1, 1).getSample (0, 0), 0.1f);
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+namespace qlum::gui
+{
+
+/** The house colours as ARGB words. The editor's panel palette starts with the same thirteen
+    values, so they live here once. */
+inline constexpr std::array<juce::uint32, 13> house_palette_argb {
+    0xFF1C91AB, // 0  teal: file-list highlight, and the panels' accent
+    0xFF199143, // 1
+    0xFFCCB51F, // 2
+    0xFFD8504D, // 3
+    0xFFC67624, // 4
+    0xFF96CA30, // 5
+    0xFF4BC89A, // 6
+    0xFFDD42C2, // 7
+    0xFF9731C2, // 8
+    0xFF303030, // 9  outlines
+    0xFFBDBDBD, // 10 light grey: light texts, highlights, scrollbar slots
+    0xFF272727, // 11 dark grey: dark backgrounds and texts, thumbs, the bare knob cap
+    0xFF232323  // 12
+};
+
+/** The maker's drawing style for the framework's widgets: a dark palette, the embedded
+    Roboto Medium for every text, knobs built from two vector images with a value pie
+    between them, flat bars that can fill from their centre ("bipolar"), rounded buttons,
+    pill scrollbars and a tab style.
+
+    The owner hands over the two knob images after construction; everything else is fixed
+    once the constructor has run, apart from colour ids the owner sets itself. */
+class BrosquelLook : public juce::LookAndFeel_V4
+{
+public:
+    /** Indices into palette that the drawing reads. */
+    enum PaletteIndex
+    {
+        highlight_colour = 0,
+        outline_colour = 9,
+        light_colour = 10,
+        dark_colour = 11
+    };
+
+    BrosquelLook();
+    ~BrosquelLook() override;
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool is_vertical, int thumb_start, int thumb_size,
+                        bool is_mouse_over, bool is_mouse_down) override;
+    int getDefaultScrollbarWidth() override;
+    int getScrollbarButtonSize (juce::ScrollBar&) override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background_colour,
+                               bool is_highlighted, bool is_down) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area,
+                                   juce::Colour background_colour, bool is_open, bool is_mouse_over) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float slider_pos, float min_slider_pos, float max_slider_pos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float slider_pos,
+                           float rotary_start_angle, float rotary_end_angle, juce::Slider&) override;
+    void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool is_mouse_over, bool is_mouse_down) override;
+    void drawTabButtonText (juce::TabBarButton&, juce::Graphics&, bool is_mouse_over, bool is_mouse_down) override;
+    void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override;
+    void drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics&, int w, int h) override;
+    void createTabButtonShape (juce::TabBarButton&, juce::Path&, bool is_mouse_over, bool is_mouse_down) override;
+    void fillTabButtonShape (juce::TabBarButton&, juce::Graphics&, const juce::Path&,
+                             bool is_mouse_over, bool is_mouse_down) override;
+
+    /** The embedded Roboto Medium, returned for every font. */
+    const juce::Typeface::Ptr typeface;
+    const std::array<juce::Colour, house_palette_argb.size()> palette;
+
+    /** Set by the owner; the rotary drawing reads them and copes with either being empty. */
+    std::unique_ptr<juce::Drawable> knob_back_image;
+    std::unique_ptr<juce::Drawable> knob_front_image;
+
+private:
+    /** True when the slider asks for a fill from the centre of its range. */
+    static bool is_bipolar (const juce::Slider&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrosquelLook)
+};
+
+} // namespace qlum::gui

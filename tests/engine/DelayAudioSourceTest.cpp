@@ -1,0 +1,275 @@
+#include "engine/DelayAudioSource.h"
+#include "engine/MixerChannelSource.h"
+#include "engine/NoiseSource.h"
+#include "support/StageTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace stage_testing;
+
+namespace
+{
+    constexpr int block_size = 256;
+
+    /** Noise at +12 dB, peaks near 4: far into the saturator. */
+    MixerChannelSource* new_loud_noise()
+    {
+        auto* channel = new MixerChannelSource (new NoiseSource(), true, 2);
+        channel->set_gain_db (12.0f);
+        return channel;
+    }
+
+    struct Setup
+    {
+        float milliseconds, feedback, mix;
+        double sample_rate = 44100.0;
+    };
+
+    /** A prepared delay over input; its delay time is in force from the first sample, and a
+        delay time set afterwards glides. */
+    std::unique_ptr<DelayAudioSource> make_delay (juce::AudioSource* input, Setup setup)
+    {
+        auto delay = std::make_unique<DelayAudioSource> (input, true);
+        delay->set_delay_time (setup.milliseconds);
+        delay->set_feedback (setup.feedback);
+        delay->set_mix (setup.mix);
+        delay->prepareToPlay (block_size, setup.sample_rate);
+        return delay;
+    }
+
+    float largest_in_memory (const DelayLine<float>& line)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < line.delay_buffer.getNumChannels(); ++c)
+            largest = std::max (largest, line.delay_buffer.getMagnitude (c, 0, line.delay_buffer.getNumSamples()));
+        return largest;
+    }
+}
+
+TEST (DelayAudioSource, MemoryAndDelayTimeFollowTheSampleRate)
+{
+    struct Case { double sample_rate; float milliseconds, samples; };
+
+    // 1.1 s of memory: 48510 samples at 44100 Hz, 52800 at 48000 Hz; the longest delay is one
+    // sample short of it, the shortest one sample.
+    for (const auto c : { Case { 44100.0, 250.0f, 11025.0f }, Case { 44100.0, 0.0f, 1.0f },
+                          Case { 44100.0, -20.0f, 1.0f }, Case { 44100.0, 5000.0f, 48509.0f },
+                          Case { 48000.0, 1000.0f, 48000.0f }, Case { 48000.0, 5000.0f, 52799.0f } })
+    {
+        DelayAudioSource delay (new ConstantSource (0.0f), true);
+        delay.prepareToPlay (block_size, c.sample_rate);
+        EXPECT_EQ (delay.delay_line.delay_buffer.getNumSamples(), (int) (c.sample_rate * 1.1));
+
+        delay.set_delay_time (c.milliseconds);
+        EXPECT_FLOAT_EQ (delay.delay_line.delay_samples.getTargetValue(), c.samples)
+            << c.milliseconds << " ms at " << c.sample_rate << " Hz";
+    }
+
+    // Before the first prepare the memory is not there yet, but its length is known.
+    DelayAudioSource unprepared (new ConstantSource (0.0f), true);
+    unprepared.set_delay_time (5000.0f);
+    EXPECT_FLOAT_EQ (unprepared.delay_line.delay_samples.getCurrentValue(), 48509.0f) << "at once";
+    unprepared.set_delay_time (0.0f);
+    EXPECT_FLOAT_EQ (unprepared.delay_line.delay_samples.getCurrentValue(), 1.0f);
+}
+
+TEST (DelayAudioSource, ANewDelayTimeGlidesOverSixTenthsOfASecond)
+{
+    DelayAudioSource delay (new NoiseSource(), true);
+    delay.prepareToPlay (block_size, 44100.0);
+    delay.set_delay_time (500.0f);
+
+    const auto& length = delay.delay_line.delay_samples;
+    EXPECT_EQ (samples_to_settle (delay, 2, [&length] { return length.isSmoothing(); }, 100000), 26460);
+    EXPECT_FLOAT_EQ (length.getCurrentValue(), 22050.0f);
+}
+
+TEST (DelayAudioSource, FeedbackAndMixAreClamped)
+{
+    struct Case { float given, stored; };
+
+    DelayAudioSource delay (new ConstantSource (0.0f), true);
+    for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.3f, 0.3f } })
+    {
+        delay.set_feedback (c.given);
+        delay.set_mix (c.given);
+        EXPECT_EQ (delay.delay_line.feedback, c.stored) << c.given;
+        EXPECT_EQ (delay.mix.getTargetValue(), c.stored) << c.given;
+    }
+}
+
+TEST (DelayAudioSource, WithNoMixTheOutputIsTheInput)
+{
+    auto delay = make_delay (new NoiseSource(), { 10.0f, 0.9f, 0.0f });
+
+    NoiseSource noise;
+    const auto expected = render_blocks (noise, 2, 8 * block_size, block_size);
+    const auto rendered = render_blocks (*delay, 2, 8 * block_size, block_size);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE (channels_equal (rendered, channel, expected, channel, 0, rendered.getNumSamples()));
+
+    EXPECT_GT (largest_in_memory (delay->delay_line), 0.5f) << "the memory is written all the same";
+}
+
+TEST (DelayAudioSource, FullyWetWithoutFeedbackIsTheSaturatedInputLater)
+{
+    constexpr double sample_rate = 44100.0;
+    constexpr int delay_samples = 441; // 10 ms
+
+    auto delay = make_delay (new NoiseSource(), { 10.0f, 0.0f, 1.0f, sample_rate });
+
+    NoiseSource noise;
+    const auto input = render_blocks (noise, 1, 8 * block_size, block_size);
+    const auto output = render_blocks (*delay, 2, 8 * block_size, block_size);
+
+    EXPECT_EQ (peak (output, 0, delay_samples), 0.0f) << "nothing has arrived yet";
+
+    // The tanh is tabulated in 1024 points over +-5 and read between them.
+    for (int i = delay_samples; i < output.getNumSamples(); ++i)
+    {
+        const float expected = std::tanh (input.getSample (0, i - delay_samples));
+        ASSERT_NEAR (output.getSample (0, i), expected, 1.0e-4f) << "sample " << i;
+        ASSERT_EQ (output.getSample (1, i), output.getSample (0, i)) << "sample " << i;
+    }
+}
+
+TEST (DelayAudioSource, ANewMixAppliesFromTheNextBlockOn)
+{
+    // 20 ms is longer than two blocks, so nothing delayed has arrived yet: fully wet is silence.
+    auto delay = make_delay (new NoiseSource(), { 20.0f, 0.0f, 0.0f });
+    auto output = render_blocks (*delay, 2, block_size, block_size);
+    EXPECT_GT (peak (output, 0, block_size), 0.5f);
+
+    delay->set_mix (1.0f);
+    output = render_blocks (*delay, 2, block_size, block_size);
+    EXPECT_EQ (peak (output, 0, block_size), 0.0f);
+}
+
+TEST (DelayAudioSource, EveryChannelSeesTheSameGlide)
+{
+    // The noise is the same on both channels, so the channels stay identical only if each
+    // reads the delay lengths of the same samples.
+    auto delay = make_delay (new NoiseSource(), { 10.0f, 0.6f, 0.7f });
+    delay->set_delay_time (3.0f);
+
+    const auto output = render_blocks (*delay, 2, 40 * block_size, block_size);
+    EXPECT_TRUE (channels_equal (output, 0, output, 1, 0, output.getNumSamples()));
+}
+
+TEST (DelayAudioSource, FullFeedbackStaysWithinTheSaturator)
+{
+    for (double sample_rate : { 44100.0, 32000.0 })
+    {
+        auto delay = make_delay (new_loud_noise(), { 3.0f, 1.0f, 1.0f, sample_rate });
+        delay->set_damping (18000.0f); // the filters are made by the first prepare
+
+        const auto output = render_blocks (*delay, 2, (int) sample_rate, block_size);
+        const float ceiling = std::tanh (5.0f);
+
+        EXPECT_TRUE (all_finite (output)) << sample_rate;
+        EXPECT_LE (peak (output, 0, output.getNumSamples()), ceiling) << sample_rate;
+        EXPECT_LE (largest_in_memory (delay->delay_line), ceiling) << sample_rate;
+        EXPECT_GT (peak (output, 0, output.getNumSamples()), 0.9f) << "it was driven hard";
+    }
+}
+
+TEST (DelayAudioSource, EchoesDieAwayWhateverTheDamping)
+{
+    struct Case { double sample_rate; float damping_hz; };
+
+    // At 32 kHz the top of the damping range, 18 kHz, lies above half the sample rate, where
+    // a first-order low-pass no longer settles; at 0 Hz and below it is no low-pass at all.
+    for (const auto c : { Case { 44100.0, 18000.0f }, Case { 32000.0, 18000.0f },
+                          Case { 44100.0, 0.0f }, Case { 44100.0, -100.0f } })
+    {
+        auto* input = new_loud_noise();
+        auto delay = make_delay (input, { 3.0f, 0.5f, 1.0f, c.sample_rate });
+        delay->set_damping (c.damping_hz);
+
+        const auto burst = render_blocks (*delay, 2, (int) c.sample_rate / 2, block_size);
+        input->set_gain_db (-100.0f);
+        const auto tail = render_blocks (*delay, 2, (int) c.sample_rate * 3, block_size);
+
+        EXPECT_TRUE (all_finite (burst) && all_finite (tail)) << c.sample_rate << " Hz, damping " << c.damping_hz;
+        EXPECT_LT (peak (tail, tail.getNumSamples() - block_size, block_size), 1.0e-6f)
+            << c.sample_rate << " Hz, damping " << c.damping_hz;
+    }
+}
+
+TEST (DelayAudioSource, DampingIsAFirstOrderLowPassKeptBelowHalfTheSampleRate)
+{
+    struct Case { double sample_rate; float hz; };
+
+    for (const auto c : { Case { 44100.0, 100.0f }, Case { 44100.0, 18000.0f }, Case { 48000.0, 18000.0f },
+                          Case { 32000.0, 18000.0f }, Case { 44100.0, 0.0f }, Case { 44100.0, -100.0f } })
+    {
+        DelayAudioSource delay (new ConstantSource (0.0f), true);
+        delay.prepareToPlay (block_size, c.sample_rate);
+        delay.set_damping (c.hz);
+
+        for (const auto& filter : delay.delay_line.feedback_filters)
+        {
+            ASSERT_EQ (filter.coefficients, delay.delay_line.feedback_filters.front().coefficients) << "one shared set";
+            ASSERT_EQ (filter.coefficients->getFilterOrder(), 1u);
+        }
+
+        const auto* k = delay.delay_line.feedback_filters.front().coefficients->getRawCoefficients();
+        const float b0 = k[0], b1 = k[1], a1 = k[2];
+        EXPECT_TRUE (std::abs (a1) < 1.0f) << "stable at " << c.hz << " Hz, " << c.sample_rate;
+        EXPECT_TRUE (b0 > 0.0f && b1 == b0) << c.hz << " Hz, " << c.sample_rate;
+
+        // Inside the range the processor sends at 44.1 kHz and above, exactly the bilinear
+        // first-order low-pass.
+        if (c.hz > 0.0f && c.hz < 0.49f * c.sample_rate)
+        {
+            const float n = std::tan (juce::MathConstants<float>::pi * c.hz / (float) c.sample_rate);
+            EXPECT_FLOAT_EQ (b0, n / (n + 1.0f));
+            EXPECT_FLOAT_EQ (a1, (n - 1.0f) / (n + 1.0f));
+        }
+    }
+}
+
+TEST (DelayAudioSource, AnEmptyBlockMovesNothing)
+{
+    auto delay = make_delay (new NoiseSource(), { 10.0f, 0.5f, 0.5f });
+    delay->set_delay_time (100.0f);
+    render_blocks (*delay, 2, 3 * block_size, block_size);
+
+    const auto& line = delay->delay_line;
+    const auto positions = line.write_positions;
+    const float length = line.delay_samples.getCurrentValue();
+    juce::AudioBuffer<float> memory (line.delay_buffer);
+
+    juce::AudioBuffer<float> buffer (2, block_size);
+    buffer.clear();
+    delay->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 10, 0));
+
+    EXPECT_EQ (line.write_positions, positions);
+    EXPECT_EQ (line.delay_samples.getCurrentValue(), length);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (channels_equal (line.delay_buffer, c, memory, c, 0, memory.getNumSamples()));
+    EXPECT_EQ (peak (buffer, 0, block_size), 0.0f);
+}
+
+TEST (DelayAudioSource, APrepareStartsTheMemoryAgainButKeepsTheSettings)
+{
+    auto delay = make_delay (new NoiseSource(), { 10.0f, 0.5f, 0.25f });
+    delay->set_delay_time (100.0f);
+    delay->set_damping (2000.0f);
+    render_blocks (*delay, 2, 3 * block_size, block_size);
+    const auto damping = delay->delay_line.feedback_filters.front().coefficients;
+
+    delay->prepareToPlay (block_size, 44100.0);
+
+    EXPECT_EQ (largest_in_memory (delay->delay_line), 0.0f);
+    EXPECT_EQ (delay->delay_line.write_positions, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ (delay->delay_line.feedback, 0.5f);
+    EXPECT_EQ (delay->mix.getTargetValue(), 0.25f);
+    EXPECT_EQ (delay->delay_line.delay_samples.getCurrentValue(), 4410.0f) << "a glide in progress ends";
+    EXPECT_EQ (delay->delay_line.feedback_filters.front().coefficients, damping);
+}

@@ -1,0 +1,48 @@
+#include "support/Rendering.h"
+
+#include <cstdlib>
+
+namespace rendering
+{
+    juce::Image draw (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    }
+
+    juce::Image snapshot (juce::Component& component)
+    {
+        return draw (component.getWidth(), component.getHeight(),
+                     [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+    }
+
+    namespace
+    {
+    int channel_distance (juce::Colour a, juce::Colour b)
+    {
+        return juce::jmax (std::abs ((int) a.getAlpha() - (int) b.getAlpha()),
+                           std::abs ((int) a.getRed() - (int) b.getRed()),
+                           std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                           std::abs ((int) a.getBlue() - (int) b.getBlue()));
+    }
+    } // namespace
+
+    bool near (juce::Colour actual, juce::Colour expected, int tolerance)
+    {
+        return channel_distance (actual, expected) <= tolerance;
+    }
+
+    ScopedDefaultLookAndFeel::ScopedDefaultLookAndFeel (juce::LookAndFeel& look)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    ScopedDefaultLookAndFeel::~ScopedDefaultLookAndFeel()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+}

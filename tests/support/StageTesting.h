@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+/*  Sources and render helpers for driving sound stages directly in tests. */
+namespace stage_testing
+{
+    /** Puts out one value on every channel, and counts how often it is prepared and pulled. */
+    class ConstantSource : public juce::AudioSource
+    {
+    public:
+        explicit ConstantSource (float level) : value (level) {}
+
+        void prepareToPlay (int, double) override { ++prepares; }
+        void releaseResources() override {}
+
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            ++pulls;
+            for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+                juce::FloatVectorOperations::fill (info.buffer->getWritePointer (channel, info.startSample),
+                                                   value, info.numSamples);
+        }
+
+        float value;
+        int prepares = 0;
+        int pulls = 0;
+    };
+
+    /** Pulls num_samples from source in consecutive blocks of at most block_size, each into
+        its own region of one buffer, so the result reads as one continuous signal. */
+    inline juce::AudioBuffer<float> render_blocks (juce::AudioSource& source, int num_channels,
+                                                   int num_samples, int block_size)
+    {
+        juce::AudioBuffer<float> buffer (num_channels, num_samples);
+        buffer.clear();
+
+        for (int start = 0; start < num_samples; start += block_size)
+            source.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start,
+                                                                    std::min (block_size, num_samples - start)));
+        return buffer;
+    }
+
+    /** Renders single samples, starting with the block that takes up a new setting, until
+        the smoother that is_gliding asks about has arrived; returns how many samples that
+        took (1 when there was nothing to glide). Gives up after limit samples. */
+    template <typename IsGliding>
+    int samples_to_settle (juce::AudioSource& source, int num_channels, IsGliding&& is_gliding, int limit)
+    {
+        juce::AudioBuffer<float> buffer (num_channels, 1);
+        int count = 0;
+
+        do
+        {
+            source.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+            ++count;
+        }
+        while (is_gliding() && count < limit);
+
+        return count;
+    }
+
+    /** How many samples the gain of a stage whose chain holds one at Stage::gain_index takes
+        to reach the level set on the stage, from the next block on. */
+    template <typename Stage>
+    int gain_glide_samples (Stage& stage)
+    {
+        auto& gain = stage.chain.template get<Stage::gain_index>();
+        return samples_to_settle (stage, 2, [&gain] { return gain.isSmoothing(); }, 1 << 20);
+    }
+
+    inline bool all_finite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    /** Largest magnitude over samples [start, start + num_samples) of every channel. */
+    inline float peak (const juce::AudioBuffer<float>& buffer, int start, int num_samples)
+    {
+        float largest = 0.0f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            largest = std::max (largest, buffer.getMagnitude (channel, start, num_samples));
+        return largest;
+    }
+
+    inline bool channels_equal (const juce::AudioBuffer<float>& a, int channel_a,
+                                const juce::AudioBuffer<float>& b, int channel_b,
+                                int start, int num_samples)
+    {
+        for (int i = start; i < start + num_samples; ++i)
+            if (a.getSample (channel_a, i) != b.getSample (channel_b, i))
+                return false;
+        return true;
+    }
+}
