@@ -65,13 +65,15 @@ run_thread_sanitizer_tests() {
 case "$mode" in
     test)
         install_packages "${packages[@]}" "${test_packages[@]}"
-        configure_and_build "$build_dir"
+        configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=ON -DORVESSANDRE_BUILD_BENCH=ON
         ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
         run_thread_sanitizer_tests
         ;;
     run)
         install_packages "${packages[@]}"
-        configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=OFF -DORVESSANDRE_BUILD_BENCH=OFF
+        # Only the Standalone is built; the build folder stays the one the tests use.
+        configure "$build_dir"
+        cmake --build "$build_dir" --parallel "$(nproc)" --target Orvessandre_Standalone
         standalone="$build_dir/Orvessandre_artefacts/Release/Standalone/Orvessandre"
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
             echo "No display found: Orvessandre is built at $standalone but needs a desktop session to start."
