@@ -108,7 +108,7 @@ void OrvessandreAudioProcessor::apply_settings()
     for (int s = 0; s < num_parameters; ++s)
         p[(size_t) s] = parameter_value ((ParameterSlot) s);
 
-    const int voice_1_note = set_voice_pitches (p);
+    const int voice_1_note = set_voices (p);
 
     mixer_channels[sub_channel]->set_gain_db (p[slot::sub_level]);
     tone_generator->setAmplitude (tone_amplitude);
@@ -139,7 +139,7 @@ void OrvessandreAudioProcessor::apply_settings()
     drone_master->gain_db = p[slot::output_level];
 }
 
-int OrvessandreAudioProcessor::set_voice_pitches (const std::array<float, num_parameters>& p)
+int OrvessandreAudioProcessor::set_voices (const std::array<float, num_parameters>& p)
 {
     namespace slot = parameter_slot;
 

@@ -113,7 +113,7 @@ private:
     void apply_settings();
 
     /** Sets the three voices' partial counts, pitches and levels; returns voice 1's note. */
-    int set_voice_pitches (const std::array<float, num_parameters>& values);
+    int set_voices (const std::array<float, num_parameters>& values);
 
     /** The chain renders into this buffer, never into the host's: the framework mixer sizes
         its scratch to the buffer it is handed, so handing it anything but the prepared size

@@ -155,6 +155,7 @@ TEST_F (AudioBlock, LevelsAndPercentagesReachTheStages)
         EXPECT_NEAR (processor.mixer_channels[channel]->gain.getGainDecibels(), levels[channel], 1.0e-3f);
 
     EXPECT_FLOAT_EQ (processor.delay_source->mix.getTargetValue(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.delay_source->delay_line.feedback, 0.6f);
 
     const auto reverb = processor.reverb_source->getParameters();
     EXPECT_FLOAT_EQ (reverb.roomSize, 0.3f);
