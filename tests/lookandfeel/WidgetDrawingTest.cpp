@@ -125,12 +125,13 @@ TEST (WidgetDrawing, ConnectedButtonsSquareOnlyTheirConnectedSide)
 }
 
 //==============================================================================
-juce::Image draw_scrollbar (BrosquelLook& look, int width, int height, int thumb_start, int thumb_size)
+juce::Image draw_scrollbar (BrosquelLook& look, int width, int height, int thumb_start, int thumb_size,
+                            bool vertical = true)
 {
-    juce::ScrollBar bar (true);
+    juce::ScrollBar bar (vertical);
     return rendering::draw (width, height, [&] (juce::Graphics& g)
     {
-        look.drawScrollbar (g, bar, 0, 0, width, height, true, thumb_start, thumb_size, false, false);
+        look.drawScrollbar (g, bar, 0, 0, width, height, vertical, thumb_start, thumb_size, false, false);
     });
 }
 
@@ -175,21 +176,26 @@ TEST (WidgetDrawing, ScrollbarIsALightPillSlotWithADarkPillThumb)
 TEST (WidgetDrawing, ScrollbarWithoutThumbShowsOnlyItsSlot)
 {
     BrosquelLook look;
-    const auto image = draw_scrollbar (look, 8, 100, 30, 0);
 
-    for (int y = 5; y < 95; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_TRUE (near (image.getPixelAt (x, y), light, 3)) << x << ", " << y;
+    // The framework passes a thumb size of 0 when the bar is too short for a thumb, in either
+    // direction; a thumb laid out from that size would be inside out and leave a dark mark.
+    for (const bool vertical : { true, false })
+    {
+        const auto image = draw_scrollbar (look, vertical ? 8 : 100, vertical ? 100 : 8, 30, 0, vertical);
+
+        for (int along = 5; along < 95; ++along)
+            for (int across = 0; across < 8; ++across)
+            {
+                const int x = vertical ? across : along, y = vertical ? along : across;
+                ASSERT_TRUE (near (image.getPixelAt (x, y), light, 3)) << vertical << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST (WidgetDrawing, HorizontalScrollbarLiesAlongItsLength)
 {
     BrosquelLook look;
-    juce::ScrollBar bar (false);
-    const auto image = rendering::draw (100, 8, [&] (juce::Graphics& g)
-    {
-        look.drawScrollbar (g, bar, 0, 0, 100, 8, false, 30, 40, false, false);
-    });
+    const auto image = draw_scrollbar (look, 100, 8, 30, 40, false);
 
     EXPECT_EQ (image.getPixelAt (20, 4), light);
     EXPECT_EQ (image.getPixelAt (20, 0), light);
