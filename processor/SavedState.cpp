@@ -1,6 +1,5 @@
 #include "processor/OrvessandreAudioProcessor.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
