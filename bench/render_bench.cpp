@@ -1,10 +1,15 @@
-// Renders the drone voices for a fixed length of audio and prints how much faster than real
-// time that ran. Run it from a Release build: build/bench/orvessandre_bench
+// Renders for a fixed length of audio and prints how much faster than real time that ran:
+// first the drone voices alone, then the whole instrument through its processor.
+// Run it from a Release build: build/bench/orvessandre_bench
 
 #include "engine/DroneSynthEngine.h"
+#include "processor/OrvessandreAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,12 +19,24 @@ namespace
     constexpr int block_size = 512;
     constexpr double seconds = 10.0;
     constexpr int num_voices = 3;
+    constexpr int num_blocks = (int) (seconds * sample_rate / block_size);
+    constexpr double rendered_seconds = num_blocks * block_size / sample_rate;
 
     struct Result
     {
         double real_time_factor;
-        double nanoseconds_per_partial_sample;
+        double microseconds_per_block;
     };
+
+    Result time_blocks (const std::function<void()>& render_block)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        for (int b = 0; b < num_blocks; ++b)
+            render_block();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+
+        return { rendered_seconds / took.count(), took.count() * 1.0e6 / num_blocks };
+    }
 
     Result render_voices (int num_partials)
     {
@@ -37,30 +54,61 @@ namespace
         }
 
         juce::AudioBuffer<float> buffer (2, block_size);
-        const auto num_blocks = (int) (seconds * sample_rate / block_size);
-
-        const auto began = std::chrono::steady_clock::now();
-        for (int b = 0; b < num_blocks; ++b)
+        return time_blocks ([&]
+        {
             for (auto& voice : voices)
                 voice->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        });
+    }
 
-        const double rendered_seconds = num_blocks * block_size / sample_rate;
-        const double partial_samples = (double) num_blocks * block_size * num_voices * num_partials;
-        return { rendered_seconds / took.count(), took.count() * 1.0e9 / partial_samples };
+    void set (OrvessandreAudioProcessor& processor, ParameterSlot slot, float value)
+    {
+        auto* parameter = processor.parameter_state.getParameter (processor.parameter_ids[(size_t) slot]);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** The whole instrument as a host drives it; the heavy patch sounds all 32 harmonics into
+        a busy delay. */
+    Result render_processor (bool heavy)
+    {
+        OrvessandreAudioProcessor processor;
+        if (heavy)
+        {
+            set (processor, parameter_slot::num_harmonics, 32.0f);
+            set (processor, parameter_slot::delay_mix, 50.0f);
+            set (processor, parameter_slot::delay_feed, 60.0f);
+        }
+        processor.prepareToPlay (sample_rate, block_size);
+
+        juce::AudioBuffer<float> buffer (2, block_size);
+        juce::MidiBuffer midi;
+        return time_blocks ([&] { processor.processBlock (buffer, midi); });
     }
 }
 
 int main()
 {
+    // The processor's parameter state runs a framework timer.
+    juce::ScopedJuceInitialiser_GUI juce_environment;
     juce::ScopedNoDenormals no_denormals;
 
-    std::printf ("%d voices, %.0f s at %.0f Hz in %d-sample blocks\n", num_voices, seconds, sample_rate, block_size);
+    std::printf ("%.0f s at %.0f Hz in %d-sample blocks\n", seconds, sample_rate, block_size);
+
+    std::printf ("%d voices alone:\n", num_voices);
     for (int num_partials : { 16, 32 })
     {
         const auto result = render_voices (num_partials);
-        std::printf ("  %2d partials: %7.1f x real time, %5.2f ns per partial-sample\n",
-                     num_partials, result.real_time_factor, result.nanoseconds_per_partial_sample);
+        std::printf ("  %2d partials:                      %7.1f x real time, %6.1f us per block\n",
+                     num_partials, result.real_time_factor, result.microseconds_per_block);
+    }
+
+    std::printf ("whole processor:\n");
+    for (const bool heavy : { false, true })
+    {
+        const auto result = render_processor (heavy);
+        std::printf ("  %-32s %7.1f x real time, %6.1f us per block\n",
+                     heavy ? "32 harmonics, delay 50 %/60 %:" : "default patch:",
+                     result.real_time_factor, result.microseconds_per_block);
     }
     return 0;
 }

@@ -1,12 +1,38 @@
 #pragma once
 
+#include "engine/DelayAudioSource.h"
+#include "engine/DroneDistortion.h"
+#include "engine/DroneFilter.h"
+#include "engine/DroneMaster.h"
+#include "engine/DroneSynthEngine.h"
+#include "engine/MixerChannelSource.h"
+#include "processor/NoteScaler.h"
+#include "processor/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The object the host drives. For now a silent shell that lets every plug-in format build;
-    the sound graph, parameters and saved state are wired in by the processor work. */
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The object the host drives: builds and owns the sound graph, declares the 24 parameters,
+    turns MIDI and parameter values into engine settings once per block, and saves and
+    restores the whole state with the partials' modulation data.
+
+    The editor reads several members directly, so they are public. Only parameter_values,
+    the partials' modulation data and the engines' partial levels cross threads; everything
+    else of the graph is touched by the audio thread alone.
+*/
 class OrvessandreAudioProcessor : public juce::AudioProcessor
 {
 public:
+    /** Every stage is built for the stereo output bus. */
+    static constexpr int stage_channels = 2;
+
+    /** The root type of the state tree, in saved states and preset files. */
+    static constexpr const char* state_type = "Orvessandre";
+
     OrvessandreAudioProcessor();
     ~OrvessandreAudioProcessor() override;
 
@@ -33,6 +59,67 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Creates the 24 parameters in host order and fills parameter_ids and parameter_values. */
+    void initialize_parameters();
+
+    /** Appends one "modulations_" + e child per engine with every partial's amplitude and
+        modulation rate. Used on a copy of the parameter state, never on the live one. */
+    void add_modulations_data_to_valuetree (juce::ValueTree& tree);
+
+    /** Sets the partials' amplitudes and modulation rates from the tree's modulation children,
+        then removes those children so the rest can replace the parameter state. Values come
+        from outside: numbers are clamped to the partial's ranges, anything else is skipped. */
+    void restore_modulations_data_and_purge_valuetree (juce::ValueTree& tree);
+
+    /** Replaces every parameter value in the tree that is no number by the parameter's current
+        value, so a damaged state cannot move a parameter to wherever a failed parse lands. */
+    void keep_parameter_values_numeric (juce::ValueTree& tree) const;
+
+    /** The value of a slot as the engine gets it: finite and inside the parameter's range. */
+    float parameter_value (ParameterSlot slot) const noexcept;
+
+    juce::AudioProcessorValueTreeState parameter_state;
+
+    std::unique_ptr<DroneMaster> drone_master;
+    std::vector<DroneSynthEngine*> drone_engines;
+    juce::ToneGeneratorAudioSource* tone_generator = nullptr;
+    std::vector<MixerChannelSource*> mixer_channels;
+    DroneFilter* drone_filter = nullptr;
+    DroneDistortion* drone_distortion = nullptr;
+    DelayAudioSource* delay_source = nullptr;
+    juce::ReverbAudioSource* reverb_source = nullptr;
+
+    /** Live values in each parameter's own range, by slot; written by the host and the editor,
+        read whole by the audio thread. For reading only: changes go through the parameters. */
+    std::vector<std::atomic<float>*> parameter_values;
+    std::vector<juce::String> parameter_ids;
+
+    /** The last note-on received; audio thread only. */
+    int last_midi_note = 0;
+
+    juce::File presets_directory;
+    juce::String preset_extension { "opst" };
+    juce::String current_preset_name;
+
+    std::vector<ScaleTable> scales;
+
+    /** Index into scales of the one in use; audio thread only. */
+    int current_scale = 0;
+
 private:
+    /** Turns the parameter values into settings of every stage; audio thread, once per block. */
+    void apply_settings();
+
+    /** Sets the three voices' partial counts, pitches and levels; returns voice 1's note. */
+    int set_voices (const std::array<float, num_parameters>& values);
+
+    /** The chain renders into this buffer, never into the host's: the framework mixer sizes
+        its scratch to the buffer it is handed, so handing it anything but the prepared size
+        would reallocate on the audio thread. */
+    juce::AudioBuffer<float> render_buffer;
+    int prepared_block_size = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvessandreAudioProcessor)
 };

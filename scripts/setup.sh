@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds Orvessandre.
 #
-#   scripts/setup.sh test   install what the build needs, build everything, run the tests
+#   scripts/setup.sh test   install what the build needs, build everything, run the tests, then
+#                           build the tests again with ThreadSanitizer and run the concurrency tests
 #   scripts/setup.sh run    install what the build needs, build the Standalone and start it
 #
 # Safe to run again: packages already present are not reinstalled, and the build is incremental.
@@ -10,8 +11,12 @@ set -euo pipefail
 mode=${1:-test}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${ORVESSANDRE_BUILD_DIR:-$root/build}
+tsan_build_dir=${ORVESSANDRE_TSAN_BUILD_DIR:-$root/build-tsan}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
+
+# The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone.
+test_packages=(lilv-utils xvfb xauth x11-utils)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -30,7 +35,7 @@ install_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
+configure() {
     local dir=$1; shift
     # juce_core stamps __TIME__ into one unit; without time_macros ccache never hits on it.
     export CCACHE_SLOPPINESS=time_macros
@@ -40,18 +45,35 @@ configure_and_build() {
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache \
         "$@"
+}
+
+configure_and_build() {
+    local dir=$1; shift
+    configure "$dir" "$@"
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# The concurrency tests under ThreadSanitizer, in a build of their own: only the test
+# executable, with the plug-in's code and the JUCE modules instrumented.
+run_thread_sanitizer_tests() {
+    configure "$tsan_build_dir" -DORVESSANDRE_SANITIZE_THREAD=ON -DORVESSANDRE_BUILD_BENCH=OFF
+    cmake --build "$tsan_build_dir" --parallel "$(nproc)" --target orvessandre_tests
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir "$tsan_build_dir" --output-on-failure --tests-regex '^Concurrency\.'
 }
 
 case "$mode" in
     test)
-        install_packages "${packages[@]}"
-        configure_and_build "$build_dir"
+        install_packages "${packages[@]}" "${test_packages[@]}"
+        configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=ON -DORVESSANDRE_BUILD_BENCH=ON
         ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+        run_thread_sanitizer_tests
         ;;
     run)
         install_packages "${packages[@]}"
-        configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=OFF -DORVESSANDRE_BUILD_BENCH=OFF
+        # Only the Standalone is built; the build folder stays the one the tests use.
+        configure "$build_dir"
+        cmake --build "$build_dir" --parallel "$(nproc)" --target Orvessandre_Standalone
         standalone="$build_dir/Orvessandre_artefacts/Release/Standalone/Orvessandre"
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
             echo "No display found: Orvessandre is built at $standalone but needs a desktop session to start."

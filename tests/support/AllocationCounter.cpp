@@ -9,10 +9,52 @@ namespace
     thread_local std::size_t allocations_on_thread = 0;
     thread_local std::size_t deallocations_on_thread = 0;
 
-    void* allocate (std::size_t size)
+    void count_allocation() noexcept
     {
         if (active_counters > 0)
             ++allocations_on_thread;
+    }
+}
+
+#if defined(__GLIBC__) && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+// The framework's own buffers take their memory from malloc, calloc and realloc directly, not
+// through operator new, so the C allocator is counted too. Sanitizer builds bring their own
+// allocator and keep theirs; there only operator new is counted.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+
+    void* malloc (std::size_t size) noexcept
+    {
+        count_allocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        count_allocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, std::size_t size) noexcept
+    {
+        count_allocation();
+        return __libc_realloc (memory, size);
+    }
+}
+ #define ORVESSANDRE_COUNTS_C_ALLOCATIONS 1
+#else
+ #define ORVESSANDRE_COUNTS_C_ALLOCATIONS 0
+#endif
+
+namespace
+{
+    void* allocate (std::size_t size)
+    {
+        if (! ORVESSANDRE_COUNTS_C_ALLOCATIONS)
+            count_allocation();
 
         if (void* memory = std::malloc (size == 0 ? 1 : size))
             return memory;
@@ -22,8 +64,7 @@ namespace
 
     void* allocate_aligned (std::size_t size, std::align_val_t alignment)
     {
-        if (active_counters > 0)
-            ++allocations_on_thread;
+        count_allocation();
 
         const auto align = static_cast<std::size_t> (alignment);
         const auto rounded = (size + align - 1) / align * align;

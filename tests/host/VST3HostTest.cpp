@@ -1,0 +1,162 @@
+// Loads the built VST3 through the framework's own hosting and drives it as a host would.
+// Usage: orvessandre_host_test <path of Orvessandre.vst3>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    juce::String plugin_path;
+
+    constexpr double sample_rate = 48000.0;
+    constexpr int block_size = 512;
+    constexpr int num_parameters = 24;
+
+    class VST3Host : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, plugin_path);
+            ASSERT_EQ (found.size(), 1) << "no plug-in in " << plugin_path;
+            description = *found[0];
+
+            juce::String error;
+            instance = format.createInstanceFromDescription (description, sample_rate, block_size, error);
+            ASSERT_NE (instance, nullptr) << error;
+        }
+
+        juce::AudioProcessorParameter* parameter (const juce::String& name)
+        {
+            for (auto* p : instance->getParameters())
+                if (p->getName (100) == name)
+                    return p;
+            return nullptr;
+        }
+
+        /** Renders a number of blocks and returns the loudest sample; fails on a non-number. */
+        float render (int num_blocks, juce::MidiBuffer first_block_midi = {})
+        {
+            juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(),
+                                                       instance->getTotalNumOutputChannels()),
+                                             block_size);
+            float peak = 0.0f;
+
+            for (int block = 0; block < num_blocks; ++block)
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    midi = first_block_midi;
+
+                instance->processBlock (buffer, midi);
+
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (int i = 0; i < block_size; ++i)
+                    {
+                        const float sample = buffer.getSample (channel, i);
+                        EXPECT_TRUE (std::isfinite (sample));
+                        peak = std::max (peak, std::abs (sample));
+                    }
+            }
+
+            return peak;
+        }
+
+        juce::VST3PluginFormat format;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+}
+
+TEST_F (VST3Host, SeesTheInstrumentItsParametersAndBuses)
+{
+    EXPECT_EQ (description.name, "Orvessandre");
+    EXPECT_EQ (description.manufacturerName, "Brosquel");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (instance->getName(), "Orvessandre");
+
+    // The instrument's 24, then the bypass switch that every VST3 must export and that the
+    // framework's wrapper adds for a plug-in without one of its own.
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), num_parameters + 1);
+    EXPECT_EQ (parameters[num_parameters], instance->getBypassParameter());
+    EXPECT_EQ (parameters[0]->getName (100), "Harmonics");
+    EXPECT_EQ (parameters[1]->getName (100), "Note 1");
+    EXPECT_EQ (parameters[num_parameters - 1]->getName (100), "Output Level");
+    EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "C3");
+
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (instance->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "Input");
+    EXPECT_TRUE (instance->acceptsMidi());
+}
+
+TEST_F (VST3Host, PlaysAMidiNote)
+{
+    auto* key_tracking = parameter ("Key Tracking");
+    ASSERT_NE (key_tracking, nullptr);
+    key_tracking->setValueNotifyingHost (1.0f);
+
+    instance->prepareToPlay (sample_rate, block_size);
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+
+    // Half a second: past the fade-in of the output stage.
+    const float peak = render ((int) (0.5 * sample_rate / block_size), note);
+    EXPECT_GT (peak, 1.0e-3f);
+    EXPECT_LT (peak, 2.0f);
+
+    instance->releaseResources();
+}
+
+TEST_F (VST3Host, RoundTripsItsStateThroughTheHost)
+{
+    auto* drive = parameter ("Drive");
+    auto* scale = parameter ("Scale");
+    ASSERT_NE (drive, nullptr);
+    ASSERT_NE (scale, nullptr);
+
+    drive->setValueNotifyingHost (0.5f);
+    scale->setValueNotifyingHost (1.0f);
+    const auto drive_text = drive->getCurrentValueAsText();
+    EXPECT_EQ (scale->getCurrentValueAsText(), "GNOSSIENNES");
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    drive->setValueNotifyingHost (0.0f);
+    scale->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (scale->getCurrentValueAsText(), "CHROMATIC");
+
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (drive->getCurrentValueAsText(), drive_text);
+    EXPECT_EQ (scale->getCurrentValueAsText(), "GNOSSIENNES");
+
+    // A second save after the restore gives the same state.
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    EXPECT_EQ (again, state);
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce_environment;
+    testing::InitGoogleTest (&argc, argv);
+
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: %s <path of Orvessandre.vst3>\n", argv[0]);
+        return 2;
+    }
+
+    plugin_path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,238 @@
+#include "processor/ProcessorFixture.h"
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace
+{
+    namespace slot = parameter_slot;
+
+    constexpr int modulation_properties = 64;
+
+    /** A host state block around the given text, with the length field set to the text's
+        length unless told otherwise. */
+    juce::MemoryBlock state_block (const juce::String& text, juce::int64 length_field = -1,
+                                   juce::uint32 magic = 0x21324356)
+    {
+        const auto bytes = text.getNumBytesAsUTF8();
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt ((int) (length_field < 0 ? (juce::int64) bytes : length_field));
+        out.write (text.toRawUTF8(), bytes);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock saved_state (OrvessandreAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void restore (OrvessandreAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::String text_of (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    /** A non-default setting of every parameter, inside its range. */
+    void set_everything (OrvessandreAudioProcessor& processor)
+    {
+        for (const auto& definition : parameter_definitions)
+        {
+            const float value = definition.start + 0.37f * (definition.end - definition.start);
+            ProcessorFixture::set (processor, definition.slot, value);
+        }
+        ProcessorFixture::set (processor, slot::num_harmonics, 4);
+    }
+}
+
+using SavedState = ProcessorFixture;
+
+TEST_F (SavedState, BlockIsMagicLengthOneLineOfXmlAndAZero)
+{
+    const auto block = saved_state (processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) (size - 9));
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const auto text = text_of (block);
+    EXPECT_TRUE (text.startsWith ("<Orvessandre>")) << text.substring (0, 60);
+    EXPECT_FALSE (text.contains ("<?xml"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_FALSE (text.containsChar (0));
+
+    // The parameters first, then one modulations child per engine with every partial's
+    // amplitude and rate, in order.
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 24 + 3);
+
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE (xml->getChildElement (i)->hasTagName ("PARAM"));
+
+    for (int e = 0; e < 3; ++e)
+    {
+        const auto* modulations = xml->getChildElement (24 + e);
+        ASSERT_TRUE (modulations->hasTagName ("modulations_" + juce::String (e)));
+        ASSERT_EQ (modulations->getNumAttributes(), modulation_properties);
+
+        for (int k = 0; k < 32; ++k)
+        {
+            EXPECT_EQ (modulations->getAttributeName (2 * k), "partial_amp_" + juce::String (k));
+            EXPECT_EQ (modulations->getAttributeName (2 * k + 1), "partial_mod_rate_" + juce::String (k));
+        }
+    }
+
+    // Written from the start of the block, whatever it held.
+    juce::MemoryBlock reused (100000, true);
+    processor.getStateInformation (reused);
+    EXPECT_EQ (reused, block);
+}
+
+TEST_F (SavedState, RoundTripRestoresEveryParameterAndAllModulationData)
+{
+    set_everything (processor);
+    const auto block = saved_state (processor);
+
+    OrvessandreAudioProcessor restored;
+    ASSERT_NE (modulation_data (restored), modulation_data (processor));
+    restore (restored, block);
+
+    EXPECT_EQ (parameter_snapshot (restored), parameter_snapshot (processor));
+    EXPECT_EQ (modulation_data (restored), modulation_data (processor));
+    EXPECT_EQ (modulation_data (restored).size(), 3u * 32u * 2u);
+
+    // The live state keeps no modulation data, and saving again gives the same block.
+    for (int e = 0; e < 3; ++e)
+        EXPECT_FALSE (restored.parameter_state.state.getChildWithName ("modulations_" + juce::String (e)).isValid());
+    EXPECT_EQ (saved_state (restored), block);
+}
+
+TEST_F (SavedState, RestoreWithoutModulationDataSetsOnlyTheParameters)
+{
+    const auto before = modulation_data (processor);
+    restore (processor, state_block (R"(<Orvessandre><PARAM id="drive" value="12.5"/><PARAM id="note_0" value="60"/></Orvessandre>)"));
+
+    EXPECT_FLOAT_EQ (value (processor, slot::drive), 12.5f);
+    EXPECT_EQ (value (processor, slot::note_0), 60.0f);
+    EXPECT_EQ (modulation_data (processor), before);
+}
+
+TEST_F (SavedState, ModulationRestoreSetsWhatIsThereAndRemovesOnlyWhatItRead)
+{
+    const auto before = modulation_data (processor);
+
+    juce::ValueTree tree ("Orvessandre");
+    juce::ValueTree partial_data ("modulations_1");
+    partial_data.setProperty ("partial_amp_3", 0.25, nullptr);
+    partial_data.setProperty ("partial_mod_rate_5", 0.125, nullptr);
+    tree.appendChild (partial_data, nullptr);
+    tree.appendChild (juce::ValueTree ("modulations_1"), nullptr);
+    tree.appendChild (juce::ValueTree ("modulations_7"), nullptr);
+    tree.appendChild (juce::ValueTree ("something_else"), nullptr);
+
+    processor.restore_modulations_data_and_purge_valuetree (tree);
+
+    auto expected = before;
+    const size_t engine_1 = 32 * 2;
+    expected[engine_1 + 3 * 2] = 0.25f;
+    expected[engine_1 + 5 * 2 + 1] = 0.125f;
+    EXPECT_EQ (modulation_data (processor), expected);
+
+    ASSERT_EQ (tree.getNumChildren(), 3);
+    EXPECT_EQ (tree.getChild (0).getType().toString(), "modulations_1");
+    EXPECT_EQ (tree.getChild (0).getNumProperties(), 0);
+    EXPECT_EQ (tree.getChild (1).getType().toString(), "modulations_7");
+    EXPECT_EQ (tree.getChild (2).getType().toString(), "something_else");
+}
+
+// Each bad block leaves the instrument exactly as it was, or clamps what is out of range.
+TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
+{
+    // "note_0" has an unskewed whole-number range, so what is restored is exact.
+    const auto params = [] (const char* value) { return juce::String (R"(<PARAM id="note_0" value=")") + value + "\"/>"; };
+    const auto modulation = [] (const char* amp, const char* rate)
+    {
+        return juce::String (R"(<modulations_0 partial_amp_0=")") + amp + R"(" partial_mod_rate_0=")" + rate + "\"/>";
+    };
+    const auto wrap = [] (const juce::String& children) { return "<Orvessandre>" + children + "</Orvessandre>"; };
+
+    auto header_only = state_block ("");
+    header_only.setSize (8);
+
+    const auto good_text = wrap (params ("72"));
+    auto truncated = state_block (good_text, 100000);
+
+    const unsigned char not_utf8[] { 0xc3, 0x28, 0xff, 0xfe };
+    auto broken_text = state_block (good_text);
+    broken_text.copyFrom (not_utf8, 8 + 14, sizeof (not_utf8));
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        std::optional<float> note = {};                                   // when it changes
+        std::optional<std::pair<float, float>> first_partial = {};        // amplitude, rate
+    };
+
+    const Case cases[] {
+        { "empty", {} },
+        { "header only", header_only },
+        { "other magic", state_block (good_text, -1, 0x21324357) },
+        { "zero length", state_block (good_text, 0) },
+        { "negative length", state_block (good_text, 0x80000000LL) },
+        { "length past the data: what is there is read", truncated, 72.0f },
+        { "no XML", state_block ("just words") },
+        { "empty text", state_block ("", 10) },
+        { "root in other case", state_block ("<orvessandre>" + params ("72") + "</orvessandre>") },
+        { "other root", state_block ("<Other>" + params ("72") + "</Other>") },
+        { "not UTF-8", broken_text },
+        { "no modulations child", state_block (wrap (params ("60"))) },
+        { "modulations child without properties", state_block (wrap (params ("60") + "<modulations_0/>")) },
+        { "words for numbers", state_block (wrap (params ("loud") + modulation ("half", "slow"))) },
+        { "not-a-number and infinity", state_block (wrap (params ("nan") + modulation ("nan", "inf"))) },
+        { "hex and trailing junk", state_block (wrap (params ("0x10") + modulation ("0.5x", "1e"))) },
+        { "huge numbers clamp to the top", state_block (wrap (params ("1e300") + modulation ("1e300", "1e30"))), 84.0f, { { 1.0f, 0.2f } } },
+        { "negative numbers clamp to the bottom", state_block (wrap (params ("-1e30") + modulation ("-3", "-1"))), 24.0f, { { 0.0f, 0.0001f } } },
+        { "in range is taken as it is", state_block (wrap (params ("60") + modulation ("0.125", "0.0625"))), {}, { { 0.125f, 0.0625f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        OrvessandreAudioProcessor p;
+        set (p, slot::note_0, 60.0f);
+        const auto params_before = parameter_snapshot (p);
+        const auto data_before = modulation_data (p);
+
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        auto expected_params = params_before;
+        if (c.note)
+            expected_params[(size_t) slot::note_0] = *c.note;
+
+        auto expected_data = data_before;
+        if (c.first_partial)
+        {
+            expected_data[0] = c.first_partial->first;
+            expected_data[1] = c.first_partial->second;
+        }
+
+        EXPECT_EQ (parameter_snapshot (p), expected_params);
+        EXPECT_EQ (modulation_data (p), expected_data);
+    }
+
+    processor.setStateInformation (nullptr, 100);
+}
