@@ -41,6 +41,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock; // the double-precision form keeps the framework's
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

@@ -62,6 +62,15 @@ run_thread_sanitizer_tests() {
         ctest --test-dir "$tsan_build_dir" --output-on-failure --tests-regex '^Concurrency\.'
 }
 
+# The Standalone needs a display that answers; a stale DISPLAY would crash it at start-up.
+display_answers() {
+    if [ -n "${DISPLAY:-}" ]; then
+        xdpyinfo >/dev/null 2>&1
+    else
+        [ -n "${WAYLAND_DISPLAY:-}" ]
+    fi
+}
+
 case "$mode" in
     test)
         install_packages "${packages[@]}" "${test_packages[@]}"
@@ -70,12 +79,12 @@ case "$mode" in
         run_thread_sanitizer_tests
         ;;
     run)
-        install_packages "${packages[@]}"
+        install_packages "${packages[@]}" x11-utils
         # Only the Standalone is built; the build folder stays the one the tests use.
         configure "$build_dir"
         cmake --build "$build_dir" --parallel "$(nproc)" --target Orvessandre_Standalone
         standalone="$build_dir/Orvessandre_artefacts/Release/Standalone/Orvessandre"
-        if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        if ! display_answers; then
             echo "No display found: Orvessandre is built at $standalone but needs a desktop session to start."
             exit 0
         fi
