@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -10,6 +11,16 @@ namespace
     constexpr juce::uint32 state_block_magic = 0x21324356;
     constexpr int state_block_header_bytes = 8;
     constexpr int state_block_length_offset = 4;
+
+    // The parser descends once per nested element, on the restoring thread's stack, and every
+    // element begins with a '<' of its own. A state holds some thirty elements; a text with
+    // more tags than this is none of ours, and one with thousands nested would overflow the
+    // stack.
+    constexpr std::ptrdiff_t most_tags = 1024;
+
+    // Entities defined in a document type declaration are expanded by the parser, each into
+    // the next, without bound; states are written without one.
+    constexpr std::string_view document_type_declaration { "<!DOCTYPE" };
 
     const juce::Identifier parameter_type { "PARAM" };
     const juce::Identifier parameter_id_property { "id" };
@@ -33,6 +44,13 @@ namespace
         out.writeByte (0);
     }
 
+    /** Whether the parser can take the text without running out of stack or memory. */
+    bool is_safe_to_parse (const char* text, const char* end)
+    {
+        return std::search (text, end, document_type_declaration.begin(), document_type_declaration.end()) == end
+            && std::count (text, end, '<') <= most_tags;
+    }
+
     std::unique_ptr<juce::XmlElement> read_state_block (const void* data, int size)
     {
         if (data == nullptr || size <= state_block_header_bytes)
@@ -50,10 +68,10 @@ namespace
         // Only the bytes present count, up to the first zero. Text that is no valid UTF-8 is
         // refused, since its decoding could run past the end of the block.
         const auto* text = bytes + state_block_header_bytes;
-        const auto* text_end = text + std::min (size - state_block_header_bytes, length);
-        const auto text_bytes = (int) (std::find (text, text_end, '\0') - text);
+        const auto* text_end = std::find (text, text + std::min (size - state_block_header_bytes, length), '\0');
+        const auto text_bytes = (int) (text_end - text);
 
-        if (! juce::CharPointer_UTF8::isValidString (text, text_bytes))
+        if (! juce::CharPointer_UTF8::isValidString (text, text_bytes) || ! is_safe_to_parse (text, text_end))
             return {};
 
         return juce::parseXML (juce::String::fromUTF8 (text, text_bytes));

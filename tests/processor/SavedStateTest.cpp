@@ -174,6 +174,10 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
     const auto good_text = wrap (params ("72"));
     auto truncated = state_block (good_text, 100000);
 
+    // Far deeper than the parser's recursion could take on any thread's stack.
+    constexpr int deep = 100000;
+    const auto nested = juce::String::repeatedString ("<a>", deep) + params ("72") + juce::String::repeatedString ("</a>", deep);
+
     const unsigned char not_utf8[] { 0xc3, 0x28, 0xff, 0xfe };
     auto broken_text = state_block (good_text);
     broken_text.copyFrom (not_utf8, 8 + 14, sizeof (not_utf8));
@@ -198,6 +202,8 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         { "root in other case", state_block ("<orvessandre>" + params ("72") + "</orvessandre>") },
         { "other root", state_block ("<Other>" + params ("72") + "</Other>") },
         { "not UTF-8", broken_text },
+        { "a document type declaration", state_block (R"(<!DOCTYPE Orvessandre [<!ENTITY high "72">]>)" + wrap (params ("&high;"))) },
+        { "elements nested thousands deep", state_block (wrap (nested)) },
         { "no modulations child", state_block (wrap (params ("60"))) },
         { "modulations child without properties", state_block (wrap (params ("60") + "<modulations_0/>")) },
         { "words for numbers", state_block (wrap (params ("loud") + modulation ("half", "slow"))) },
