@@ -125,7 +125,7 @@ TEST_F (AudioBlock, SwitchingKeyTrackingOnPlaysTheLastNoteReceived)
 
 TEST_F (AudioBlock, HarmonicCountSetsHowManyPartialsSound)
 {
-    for (const auto [harmonics, expected] : { std::pair { 4.0f, 4 }, std::pair { 32.0f, 32 }, std::pair { 16.0f, 16 } })
+    for (const auto& [harmonics, expected] : { std::pair { 4.0f, 4 }, std::pair { 32.0f, 32 }, std::pair { 16.0f, 16 } })
     {
         OrvessandreAudioProcessor p;
         p.prepareToPlay (sample_rate, block_size);
@@ -147,13 +147,15 @@ TEST_F (AudioBlock, LevelsAndPercentagesReachTheStages)
     set (processor, { { slot::level_0, -10 }, { slot::level_1, -20 }, { slot::level_2, -30 }, { slot::sub_level, -40 },
                       { slot::noise_level, -50 }, { slot::delay_mix, 50 }, { slot::delay_feed, 60 },
                       { slot::reverb_size, 30 }, { slot::reverb_damp, 20 }, { slot::reverb_mix, 40 }, { slot::output_level, 3 },
-                      { slot::drive, 12 } });
+                      { slot::drive, 12 }, { slot::filter_type, 1 }, { slot::delay_time, 500 } });
     render (processor, block_size);
 
     const float levels[] { -10, -20, -30, -40, -50 };
     for (size_t channel = 0; channel < 5; ++channel)
         EXPECT_NEAR (processor.mixer_channels[channel]->gain.getGainDecibels(), levels[channel], 1.0e-3f);
 
+    EXPECT_EQ (processor.drone_filter->current_type, 1);
+    EXPECT_FLOAT_EQ (processor.delay_source->delay_line.delay_samples.getTargetValue(), (float) (0.5 * sample_rate));
     EXPECT_FLOAT_EQ (processor.delay_source->mix.getTargetValue(), 0.5f);
     EXPECT_FLOAT_EQ (processor.delay_source->delay_line.feedback, 0.6f);
 
@@ -179,6 +181,18 @@ TEST_F (AudioBlock, BeforePrepareTheOutputIsSilent)
     processor.processBlock (buffer, notes);
 
     EXPECT_EQ (stage_testing::peak (buffer, 0, 300), 0.0f);
+
+    // The settings that block handed to the unprepared stages leave nothing behind once the
+    // host prepares: the drone sounds, and only with numbers.
+    processor.prepareToPlay (sample_rate, block_size);
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto out = render (processor, block_size);
+        ASSERT_TRUE (stage_testing::all_finite (out));
+        loudest = std::max (loudest, stage_testing::peak (out, 0, block_size));
+    }
+    EXPECT_GT (loudest, 0.0f);
 }
 
 // The same instrument, one rendering in prepared-size blocks and one given the same audio as a

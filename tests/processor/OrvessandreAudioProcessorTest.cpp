@@ -1,6 +1,7 @@
 #include "processor/ProcessorFixture.h"
 
 #include "engine/MixerChannelSource.h"
+#include "engine/NoiseSource.h"
 
 using ProcessorConstruction = ProcessorFixture;
 
@@ -31,7 +32,7 @@ TEST_F (ProcessorConstruction, BuildsTheGraphAndItsStartingValues)
     EXPECT_EQ (processor.drone_engines.size(), 3u);
     ASSERT_EQ (processor.mixer_channels.size(), 5u);
 
-    // Voices first, each channel owning its voice, then the sub tone.
+    // Voices first, each channel owning its voice, then the sub tone and the noise.
     for (size_t voice = 0; voice < 3; ++voice)
         EXPECT_EQ (processor.mixer_channels[voice]->input.get(), processor.drone_engines[voice]);
     EXPECT_EQ (processor.mixer_channels[3]->input.get(), processor.tone_generator);
@@ -40,11 +41,21 @@ TEST_F (ProcessorConstruction, BuildsTheGraphAndItsStartingValues)
     for (auto* channel : processor.mixer_channels)
         EXPECT_NEAR (channel->gain.getGainLinear(), 0.5011872f, 1.0e-6f);
 
-    EXPECT_NE (processor.drone_filter, nullptr);
-    EXPECT_NE (processor.drone_distortion, nullptr);
-    EXPECT_NE (processor.delay_source, nullptr);
-    EXPECT_NE (processor.reverb_source, nullptr);
-    EXPECT_NE (processor.drone_master, nullptr);
+    EXPECT_NE (dynamic_cast<NoiseSource*> (processor.mixer_channels[4]->input.get()), nullptr);
+
+    // Top down, each stage pulls and owns the next: master, reverb, delay, distortion, filter,
+    // and under the filter the mixer of the five channels.
+    EXPECT_EQ (processor.drone_master->input.get(), processor.reverb_source);
+    EXPECT_EQ (processor.delay_source->input.get(), processor.drone_distortion);
+    EXPECT_EQ (processor.drone_distortion->input.get(), processor.drone_filter);
+    EXPECT_NE (dynamic_cast<juce::MixerAudioSource*> (processor.drone_filter->input.get()), nullptr);
+
+    for (auto* channel : processor.mixer_channels)
+        EXPECT_TRUE (channel->input.willDeleteObject());
+    EXPECT_TRUE (processor.drone_master->input.willDeleteObject());
+    EXPECT_TRUE (processor.delay_source->input.willDeleteObject());
+    EXPECT_TRUE (processor.drone_distortion->input.willDeleteObject());
+    EXPECT_TRUE (processor.drone_filter->input.willDeleteObject());
 
     EXPECT_EQ (processor.scales.size(), 14u);
     EXPECT_EQ (processor.current_scale, 0);
@@ -104,8 +115,8 @@ TEST_F (ProcessorConstruction, AcceptsOnlyTheDeclaredLayouts)
     }
 }
 
-// What hosts, saved states and the editor rely on: host order, IDs, names, labels, ranges,
-// defaults and the text shown for the default.
+// What hosts, saved states and the editor rely on: host order, IDs, names, labels, ranges with
+// their steps and skews, defaults and the text shown for the default.
 TEST_F (ProcessorConstruction, ParametersInHostOrderWithTheirSlotsDefaultsAndTexts)
 {
     struct Row
@@ -114,35 +125,35 @@ TEST_F (ProcessorConstruction, ParametersInHostOrderWithTheirSlotsDefaultsAndTex
         const char* id;
         const char* name;
         const char* label;
-        float start, end, default_value;
+        float start, end, interval, skew, default_value;
         const char* default_text;
     };
 
     const Row rows[] {
-        { 23, "num_harmonics", "Harmonics",        "",   4,   32,    16,    "16.00" },
-        { 0,  "note_0",        "Note 1",           "",   24,  84,    48,    "C3" },
-        { 6,  "level_0",       "Level 1",          "dB", -70, 0,     -6,    "-6.000 dB" },
-        { 1,  "note_1",        "Note 2",           "",   -24, 24,    0,     "0" },
-        { 7,  "level_1",       "Level 2",          "dB", -70, 0,     -6,    "-6.000 dB" },
-        { 2,  "note_2",        "Note 3",           "",   -24, 24,    0,     "0" },
-        { 8,  "level_2",       "Level 3",          "dB", -70, 0,     -6,    "-6.000 dB" },
-        { 3,  "key_tracking",  "Key Tracking",     "",   0,   1,     0,     "0.00" },
-        { 4,  "scale",         "Scale Root",       "",   0,   11,    0,     "C" },
-        { 5,  "scale_root",    "Scale",            "",   0,   13,    0,     "CHROMATIC" },
-        { 9,  "sub_level",     "Sub Level",        "dB", -70, 0,     -12,   "-12.000 dB" },
-        { 10, "noise_level",   "Noise Level",      "dB", -70, 0,     -70,   "-70.000 dB" },
-        { 11, "filter_type",   "Filter Type",      "",   0,   1,     0,     "0.00" },
-        { 12, "filter_cut",    "Filter Cutoff",    "Hz", 40,  18000, 11000, "11000 Hz" },
-        { 13, "filter_res",    "Filter Resonance", "%",  0,   100,   0,     "0 %" },
-        { 14, "drive",         "Drive",            "dB", 0,   24,    0,     "0.000 dB" },
-        { 15, "delay_time",    "Delay Time",       "Ms", 1,   1000,  250,   "250 Ms" },
-        { 16, "delay_feed",    "Delay Feedback",   "%",  0,   100,   0,     "0 %" },
-        { 17, "delay_damp",    "Delay Damping",    "Hz", 100, 18000, 11000, "11000 Hz" },
-        { 18, "delay_mix",     "Delay Mix",        "%",  0,   100,   0,     "0 %" },
-        { 19, "reverb_size",   "Reverb Size",      "",   0,   100,   80,    "80 %" },
-        { 20, "reverb_damp",   "Reverb Damp",      "",   0,   100,   70,    "70 %" },
-        { 21, "reverb_mix",    "Reverb Mix",       "",   0,   100,   50,    "50 %" },
-        { 22, "output_level",  "Output Level",     "dB", -70, 6,     -6,    "-6.000 dB" },
+        { 23, "num_harmonics", "Harmonics",        "",   4,   32,    1,      1,   16,    "16.00" },
+        { 0,  "note_0",        "Note 1",           "",   24,  84,    1,      1,   48,    "C3" },
+        { 6,  "level_0",       "Level 1",          "dB", -70, 0,     0.001f, 1.5, -6,    "-6.000 dB" },
+        { 1,  "note_1",        "Note 2",           "",   -24, 24,    1,      1,   0,     "0" },
+        { 7,  "level_1",       "Level 2",          "dB", -70, 0,     0.001f, 1.5, -6,    "-6.000 dB" },
+        { 2,  "note_2",        "Note 3",           "",   -24, 24,    1,      1,   0,     "0" },
+        { 8,  "level_2",       "Level 3",          "dB", -70, 0,     0.001f, 1.5, -6,    "-6.000 dB" },
+        { 3,  "key_tracking",  "Key Tracking",     "",   0,   1,     1,      1,   0,     "0.00" },
+        { 4,  "scale",         "Scale Root",       "",   0,   11,    1,      1,   0,     "C" },
+        { 5,  "scale_root",    "Scale",            "",   0,   13,    1,      1,   0,     "CHROMATIC" },
+        { 9,  "sub_level",     "Sub Level",        "dB", -70, 0,     0.001f, 1.5, -12,   "-12.000 dB" },
+        { 10, "noise_level",   "Noise Level",      "dB", -70, 0,     0.001f, 1.5, -70,   "-70.000 dB" },
+        { 11, "filter_type",   "Filter Type",      "",   0,   1,     1,      1,   0,     "0.00" },
+        { 12, "filter_cut",    "Filter Cutoff",    "Hz", 40,  18000, 1,      0.5, 11000, "11000 Hz" },
+        { 13, "filter_res",    "Filter Resonance", "%",  0,   100,   0.1f,   1,   0,     "0 %" },
+        { 14, "drive",         "Drive",            "dB", 0,   24,    0.001f, 1.5, 0,     "0.000 dB" },
+        { 15, "delay_time",    "Delay Time",       "Ms", 1,   1000,  1,      0.5, 250,   "250 Ms" },
+        { 16, "delay_feed",    "Delay Feedback",   "%",  0,   100,   0.1f,   1,   0,     "0 %" },
+        { 17, "delay_damp",    "Delay Damping",    "Hz", 100, 18000, 1,      0.5, 11000, "11000 Hz" },
+        { 18, "delay_mix",     "Delay Mix",        "%",  0,   100,   0.1f,   1,   0,     "0 %" },
+        { 19, "reverb_size",   "Reverb Size",      "",   0,   100,   1,      1,   80,    "80 %" },
+        { 20, "reverb_damp",   "Reverb Damp",      "",   0,   100,   1,      1,   70,    "70 %" },
+        { 21, "reverb_mix",    "Reverb Mix",       "",   0,   100,   1,      1,   50,    "50 %" },
+        { 22, "output_level",  "Output Level",     "dB", -70, 6,     0.001f, 1.5, -6,    "-6.000 dB" },
     };
 
     const auto& parameters = processor.getParameters();
@@ -162,6 +173,9 @@ TEST_F (ProcessorConstruction, ParametersInHostOrderWithTheirSlotsDefaultsAndTex
         EXPECT_EQ (parameter->getLabel(), row.label);
         EXPECT_EQ (parameter->getNormalisableRange().start, row.start);
         EXPECT_EQ (parameter->getNormalisableRange().end, row.end);
+        EXPECT_EQ (parameter->getNormalisableRange().interval, row.interval);
+        EXPECT_EQ (parameter->getNormalisableRange().skew, row.skew);
+        EXPECT_FALSE (parameter->getNormalisableRange().symmetricSkew);
         EXPECT_EQ (parameter->getCurrentValueAsText(), row.default_text);
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FALSE (parameter->isDiscrete());
