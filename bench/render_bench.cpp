@@ -98,8 +98,10 @@ int main()
     for (int num_partials : { 16, 32 })
     {
         const auto result = render_voices (num_partials);
-        std::printf ("  %2d partials:                      %7.1f x real time, %6.1f us per block\n",
-                     num_partials, result.real_time_factor, result.microseconds_per_block);
+        const double partial_samples_per_block = (double) block_size * num_voices * num_partials;
+        std::printf ("  %2d partials:                      %7.1f x real time, %6.1f us per block, %5.2f ns per partial-sample\n",
+                     num_partials, result.real_time_factor, result.microseconds_per_block,
+                     result.microseconds_per_block * 1.0e3 / partial_samples_per_block);
     }
 
     std::printf ("whole processor:\n");
