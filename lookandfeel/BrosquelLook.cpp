@@ -118,7 +118,7 @@ BrosquelLook::~BrosquelLook() = default;
 
 bool BrosquelLook::is_bipolar (const juce::Slider& slider)
 {
-    return static_cast<int> (slider.getProperties()["bipolar"]) == 1;
+    return static_cast<int> (slider.getProperties()[bipolar_property]) == 1;
 }
 
 //==============================================================================

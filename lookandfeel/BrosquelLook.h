@@ -26,6 +26,16 @@ inline constexpr std::array<juce::uint32, 13> house_palette_argb {
     0xFF232323  // 12
 };
 
+/** The slider property that asks the bar drawing to fill from the position of the value 0
+    instead of from the left end. */
+inline const juce::Identifier bipolar_property { "bipolar" };
+
+/** Marks a slider as one whose bar fills from the value 0 (offsets in both directions). */
+inline void set_bipolar (juce::Slider& slider, bool bipolar)
+{
+    slider.getProperties().set (bipolar_property, bipolar);
+}
+
 /** The maker's drawing style for the framework's widgets: a dark palette, the embedded
     Roboto Medium for every text, knobs built from two vector images with a value pie
     between them, flat bars that can fill from their centre ("bipolar"), rounded buttons,

@@ -62,7 +62,7 @@ struct Showcase : juce::Component
             knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
             knob.setColour (juce::Slider::rotarySliderFillColourId, accent);
             knob.setRange (-1.0, 1.0);
-            knob.getProperties().set ("bipolar", knob_settings[i].second);
+            qlum::gui::set_bipolar (knob, knob_settings[i].second);
             knob.setValue (knob_settings[i].first);
             knobs.addAndMakeVisible (knob);
         }
@@ -82,7 +82,7 @@ struct Showcase : juce::Component
         for (auto [index, value] : { std::pair { 1, -7.0 }, std::pair { 2, 12.0 } })
         {
             fader_sliders[(size_t) index].setRange (-24.0, 24.0, 1.0);
-            fader_sliders[(size_t) index].getProperties().set ("bipolar", true);
+            qlum::gui::set_bipolar (fader_sliders[(size_t) index], true);
             fader_sliders[(size_t) index].setValue (value);
             fader_sliders[(size_t) index].setTextValueSuffix (" st");
         }

@@ -35,7 +35,7 @@ struct Bar
 
     juce::Image draw (double value, bool bipolar)
     {
-        slider.getProperties().set ("bipolar", bipolar);
+        qlum::gui::set_bipolar (slider, bipolar);
         slider.setValue (value, juce::dontSendNotification);
         return rendering::snapshot (slider);
     }
@@ -162,7 +162,7 @@ TEST (SliderDrawing, OtherLinearStylesAreTheFrameworksOwn)
         {
             juce::Slider slider (style, juce::Slider::NoTextBox);
             slider.setLookAndFeel (&laf);
-            slider.getProperties().set ("bipolar", bipolar);
+            qlum::gui::set_bipolar (slider, bipolar);
             slider.setRange (-24.0, 24.0);
 
             if (style == juce::Slider::TwoValueHorizontal)
@@ -197,7 +197,7 @@ struct Knob
 
     juce::Image draw (double value, bool bipolar, int width = 100, int height = 100)
     {
-        slider.getProperties().set ("bipolar", bipolar);
+        qlum::gui::set_bipolar (slider, bipolar);
         slider.setValue (value, juce::dontSendNotification);
         const auto params = slider.getRotaryParameters();
         const auto proportion = (float) slider.valueToProportionOfLength (value);
