@@ -1,5 +1,6 @@
 #include "processor/OrvessandreAudioProcessor.h"
 
+#include "editor/OrvessandreAudioProcessorEditor.h"
 #include "engine/NoiseSource.h"
 
 namespace
@@ -105,7 +106,7 @@ bool OrvessandreAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvessandreAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvessandreAudioProcessorEditor (*this);
 }
 
 bool OrvessandreAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,163 @@
+#include "editor/OrvessandreAudioProcessorEditor.h"
+
+#include "processor/OrvessandreAudioProcessor.h"
+
+#include <BinaryData.h>
+
+#include <optional>
+
+namespace
+{
+    /** Every editor of this plug-in open in the process, oldest first; message thread only. */
+    juce::Array<OrvessandreAudioProcessorEditor*>& open_editors()
+    {
+        static juce::Array<OrvessandreAudioProcessorEditor*> editors;
+        return editors;
+    }
+
+    /** Makes look the process default (the framework's own for none). Typefaces are cached by
+        name, so lookups made under the previous default are forgotten. */
+    void install_default_look (juce::LookAndFeel* look)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (look);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    /** The widgets drawn on a darkened panel background; the combo box replaces the look's own. */
+    constexpr int widget_background_ids[] = { juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
+                                              juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId };
+
+    std::unique_ptr<juce::Drawable> load_svg (const char* data, int size)
+    {
+        return juce::Drawable::createFromImageData (data, (size_t) size);
+    }
+
+    /** A stored dimension when it is a plain whole number inside [smallest, largest]. */
+    std::optional<int> sane_dimension (const juce::String& stored, int smallest, int largest)
+    {
+        const auto text = stored.trim();
+        // More digits than the largest sane value has cannot be sane, and must not overflow.
+        const int most_digits = juce::String (largest).length();
+
+        if (text.isEmpty() || text.length() > most_digits || ! text.containsOnly ("0123456789"))
+            return std::nullopt;
+
+        const int value = text.getIntValue();
+
+        if (value < smallest || value > largest)
+            return std::nullopt;
+
+        return value;
+    }
+}
+
+OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      audio_processor (owner),
+      main_component (owner)
+{
+    look_and_feel.knob_back_image = load_svg (BinaryData::knob_back_svg, BinaryData::knob_back_svgSize);
+    look_and_feel.knob_front_image = load_svg (BinaryData::knob_front_svg, BinaryData::knob_front_svgSize);
+
+    open_editors().add (this);
+    install_default_look (&look_and_feel);
+
+    const auto widget_background = colour_scheme->colours[ColourScheme::background].withMultipliedBrightness (widget_brightness);
+
+    for (const int id : widget_background_ids)
+        look_and_feel.setColour (id, widget_background);
+
+    addAndMakeVisible (main_component);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio ((double) design_width / (double) design_height);
+    getConstrainer()->setMinimumWidth (minimum_width);
+    // Without it, dragging the corner above the window's top leaves a window 0 px high, whose
+    // corner can no longer be grabbed: the framework skips the ratio for an empty size.
+    getConstrainer()->setMinimumHeight (minimum_height);
+
+    properties_file = std::make_unique<juce::PropertiesFile> (preferences_file_location(), preferences_options());
+
+    // Not the constrained setter: a stored size off the ratio is applied as it stands.
+    const auto size = stored_window_size();
+    setSize (size.x, size.y);
+}
+
+OrvessandreAudioProcessorEditor::~OrvessandreAudioProcessorEditor()
+{
+    // Setting a value equal to the stored one marks nothing, so an unchanged size writes nothing.
+    properties_file->setValue (width_key, getWidth());
+    properties_file->setValue (height_key, getHeight());
+    properties_file->saveIfNeeded();
+
+    // The look-and-feel dies with this editor. Another editor of this plug-in still open keeps
+    // the house style by handing the default to its own look-and-feel.
+    open_editors().removeFirstMatchingValue (this);
+    install_default_look (open_editors().isEmpty() ? nullptr : &open_editors().getLast()->look_and_feel);
+}
+
+void OrvessandreAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void OrvessandreAudioProcessorEditor::resized()
+{
+    // The panels are laid out once at the design size; a resize only rescales them. The scale
+    // lives on the main component, so a host's own scale factor on the editor stays separate.
+    main_component.setBounds (0, 0, design_width, design_height);
+
+    // A zero width would make a transform without an inverse.
+    if (getWidth() > 0)
+        main_component.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) design_width));
+}
+
+void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+}
+
+juce::PropertiesFile::Options OrvessandreAudioProcessorEditor::preferences_options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Orvessandre";
+    options.filenameSuffix = ".prefs";
+    options.folderName = "Brosquel";
+    options.osxLibrarySubFolder = "Application Support";
+    return options;
+}
+
+juce::File OrvessandreAudioProcessorEditor::preferences_file_location()
+{
+    const auto options = preferences_options();
+
+   #if JUCE_LINUX || JUCE_BSD
+    // As the XDG base directories say: the variable counts only when it holds an absolute path.
+    const auto config_home = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto config_folder = juce::File::isAbsolutePath (config_home) ? juce::File (config_home)
+                                                                        : juce::File ("~/.config");
+
+    return config_folder.getChildFile (options.folderName)
+                        .getChildFile (options.applicationName + options.filenameSuffix);
+   #else
+    return options.getDefaultFile();
+   #endif
+}
+
+juce::Point<int> OrvessandreAudioProcessorEditor::stored_window_size() const
+{
+    const auto read = [this] (const juce::String& key, int design, int smallest) -> std::optional<int>
+    {
+        if (! properties_file->containsKey (key))
+            return design;
+
+        return sane_dimension (properties_file->getValue (key), smallest, design * largest_stored_scale);
+    };
+
+    const auto width = read (width_key, design_width, minimum_width);
+    const auto height = read (height_key, design_height, minimum_height);
+
+    if (! width || ! height)
+        return { design_width, design_height };
+
+    return { *width, *height };
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "editor/ColourScheme.h"
+#include "editor/MainComponent.h"
+#include "lookandfeel/BrosquelLook.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+class OrvessandreAudioProcessor;
+
+/** The plug-in's window content. Installs the house look-and-feel as the process default while
+    it is open, shows the panels laid out at 900 x 700 and scaled to the window's width, keeps
+    the window at the 900:700 ratio while it is resized, and remembers the window size in a
+    preferences file between openings. */
+class OrvessandreAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public juce::ChangeListener
+{
+public:
+    explicit OrvessandreAudioProcessorEditor (OrvessandreAudioProcessor&);
+    ~OrvessandreAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** How the preferences file is named and kept. */
+    static juce::PropertiesFile::Options preferences_options();
+
+    /** Where the preferences file lives. On Linux under $XDG_CONFIG_HOME (~/.config when unset),
+        where settings are expected, instead of the framework's visible folder in the home. */
+    static juce::File preferences_file_location();
+
+    /** The window size stored in the preferences file, the design size for a key that is
+        missing, and the design size altogether when either stored value is no size a window
+        can have (not a whole number, or outside minimum and largest_stored_scale times the
+        design size). Sizes merely off the ratio are kept. */
+    juce::Point<int> stored_window_size() const;
+
+    static constexpr int design_width = 900;
+    static constexpr int design_height = 700;
+    /** The smallest width the resizer allows, and the smallest stored width taken as sane. */
+    static constexpr int minimum_width = design_width / 8;
+    /** The height of the narrowest window, and the smallest stored height taken as sane. */
+    static constexpr int minimum_height = minimum_width * design_height / design_width;
+    /** Stored sizes up to this many times the design size are taken as sane. */
+    static constexpr int largest_stored_scale = 8;
+    /** The darkening of the panel background used for sliders, menus, buttons and boxes. */
+    static constexpr float widget_brightness = 0.7f;
+
+    OrvessandreAudioProcessor& audio_processor;
+    qlum::gui::BrosquelLook look_and_feel;
+    juce::SharedResourcePointer<ColourScheme> colour_scheme;
+    MainComponent main_component;
+    std::unique_ptr<juce::PropertiesFile> properties_file;
+    const juce::String width_key { "width" };
+    const juce::String height_key { "height" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvessandreAudioProcessorEditor)
+};

@@ -1,0 +1,128 @@
+#include "editor/MainComponent.h"
+#include "processor/OrvessandreAudioProcessor.h"
+#include "support/JucePrinting.h"
+#include "support/Rendering.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Panel = MainComponent::Panel;
+
+TEST (MainGrid, AreasTileTheFortyEightCellsAsDrawn)
+{
+    // One letter per panel, in declaration order: Notes, Mixer, Filter, Delay, Reverb,
+    // mAster, randomiZer, Visualizer, fOoter.
+    const juce::String letters = "NMFDRAZVO";
+    const char* const picture[MainComponent::grid_rows] = { "NNNNMM",
+                                                            "NNNNMM",
+                                                            "FFDDMM",
+                                                            "FFDDAA",
+                                                            "ZZDDAA",
+                                                            "ZZRRVV",
+                                                            "ZZRRVV",
+                                                            "OOOOOO" };
+
+    for (int row = 1; row <= MainComponent::grid_rows; ++row)
+        for (int column = 1; column <= MainComponent::grid_columns; ++column)
+        {
+            juce::String owners;
+
+            for (size_t p = 0; p < MainComponent::grid_areas.size(); ++p)
+            {
+                const auto& area = MainComponent::grid_areas[p];
+                if (row >= area.row_start && row < area.row_end && column >= area.column_start && column < area.column_end)
+                    owners += letters[(int) p];
+            }
+
+            EXPECT_EQ (owners, juce::String::charToString (picture[row - 1][column - 1])) << "row " << row << ", column " << column;
+        }
+}
+
+TEST (MainGrid, PanelBoundsAtTheDesignSize)
+{
+    // The grid's areas at 900 x 700 (each column 147.67 px, each row 85.25 px, 2 px apart inside
+    // a 2 px border), each edge at the nearest whole pixel, an exact half going to the even one.
+    const std::pair<Panel, juce::Rectangle<int>> expected[] = {
+        { MainComponent::notes, { 2, 2, 597, 172 } },          // 2, 2, 596.67, 172.5
+        { MainComponent::mixer, { 601, 2, 297, 260 } },        // 600.67, 2, 297.33, 259.75
+        { MainComponent::filter, { 2, 176, 297, 173 } },       // 2, 176.5, 297.33, 172.5
+        { MainComponent::delay, { 301, 176, 298, 260 } },      // 301.33, 176.5, 297.33, 259.75
+        { MainComponent::reverb, { 301, 438, 298, 173 } },     // 301.33, 438.25, 297.33, 172.5
+        { MainComponent::master, { 601, 264, 297, 172 } },     // 600.67, 263.75, 297.33, 172.5
+        { MainComponent::randomizer, { 2, 351, 297, 260 } },   // 2, 351, 297.33, 259.75
+        { MainComponent::visualizer, { 601, 438, 297, 173 } }, // 600.67, 438.25, 297.33, 172.5
+        { MainComponent::footer, { 2, 613, 896, 85 } },        // 2, 612.75, 896, 85.25
+    };
+
+    const auto bounds = MainComponent::panel_bounds (900, 700);
+
+    for (const auto& [panel, rectangle] : expected)
+        EXPECT_EQ (bounds[(size_t) panel], rectangle) << "panel " << panel;
+}
+
+TEST (MainGrid, PanelsStayInsideTheBorderWithoutOverlapAtAnySize)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> grid;
+        bool room_for_the_gaps;
+    };
+
+    // Down to a component too small for its border: the grid gets an empty rectangle, never a
+    // negative one. Without room for the gaps, the tracks shrink to nothing and the gaps push
+    // panels past the edge, where they are clipped; they still never overlap.
+    for (const auto& c : { Case { 900, 700, { 2, 2, 896, 696 }, true }, Case { 1350, 1050, { 2, 2, 1346, 1046 }, true },
+                           Case { 120, 80, { 2, 2, 116, 76 }, true }, Case { 5, 5, { 2, 2, 1, 1 }, false },
+                           Case { 4, 4, { 2, 2, 0, 0 }, false }, Case { 3, 1, { 2, 2, 0, 0 }, false },
+                           Case { 0, 0, { 2, 2, 0, 0 }, false } })
+    {
+        EXPECT_EQ (MainComponent::grid_bounds (c.width, c.height), c.grid) << c.width << " x " << c.height;
+
+        const auto bounds = MainComponent::panel_bounds (c.width, c.height);
+
+        for (size_t i = 0; i < bounds.size(); ++i)
+        {
+            EXPECT_GE (bounds[i].getWidth(), 0) << c.width << " x " << c.height << ", panel " << i;
+            EXPECT_GE (bounds[i].getHeight(), 0) << c.width << " x " << c.height << ", panel " << i;
+
+            if (bounds[i].isEmpty())
+                continue;
+
+            EXPECT_TRUE (! c.room_for_the_gaps || c.grid.contains (bounds[i])) << c.width << " x " << c.height << ", panel " << i;
+
+            for (size_t j = i + 1; j < bounds.size(); ++j)
+                EXPECT_FALSE (bounds[i].intersects (bounds[j])) << c.width << " x " << c.height << ", panels " << i << ", " << j;
+        }
+    }
+}
+
+TEST (MainGrid, BorderAndGapsStayBlack)
+{
+    OrvessandreAudioProcessor processor;
+    MainComponent main (processor);
+    main.setSize (900, 700);
+
+    const auto image = rendering::snapshot (main);
+    const auto bounds = MainComponent::panel_bounds (900, 700);
+
+    const auto inside_a_panel = [&bounds] (int x, int y)
+    {
+        return std::any_of (bounds.begin(), bounds.end(), [x, y] (const auto& b) { return b.contains (x, y); });
+    };
+
+    int black_pixels = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! inside_a_panel (x, y))
+            {
+                ASSERT_EQ (image.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
+                ++black_pixels;
+            }
+
+    // The whole border, and at least one pixel column or row between neighbours.
+    EXPECT_GT (black_pixels, 2 * (900 + 700) * 2);
+}
+} // namespace

@@ -1,0 +1,243 @@
+#include "editor/EditorFixture.h"
+#include "support/JucePrinting.h"
+#include "support/Rendering.h"
+
+#include <memory>
+
+namespace
+{
+using Editor = OrvessandreAudioProcessorEditor;
+using EditorWindow = EditorFixture;
+
+float content_scale (const Editor& editor)
+{
+    const auto transform = editor.main_component.getTransform();
+    EXPECT_EQ (transform.mat00, transform.mat11) << "the content is scaled alike on both axes";
+    return transform.mat00;
+}
+
+/** The typeface a plain font gets now: the default look-and-feel's, unless the framework's
+    cache still holds an older lookup. */
+juce::Typeface* plain_font_typeface()
+{
+    return juce::Font (12.0f).getTypefacePtr().get();
+}
+
+bool house_style_is_default()
+{
+    return dynamic_cast<qlum::gui::BrosquelLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+}
+
+void expect_default_look_of (const Editor& editor)
+{
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor.look_and_feel);
+    EXPECT_EQ (&editor.main_component.getLookAndFeel(), &editor.look_and_feel);
+    EXPECT_EQ (plain_font_typeface(), editor.look_and_feel.typeface.get());
+}
+
+TEST_F (EditorWindow, OpensAtTheDesignSizeInTheHouseStyle)
+{
+    const auto framework_typeface_name = plain_font_typeface()->getName();
+    ASSERT_NE (framework_typeface_name, "Roboto");
+    {
+        HostedEditor editor (processor);
+
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 700));
+        EXPECT_EQ (editor->main_component.getBounds(), juce::Rectangle<int> (0, 0, 900, 700));
+        EXPECT_FLOAT_EQ (content_scale (*editor), 1.0f);
+        EXPECT_TRUE (editor->main_component.isVisible());
+        EXPECT_EQ (editor->main_component.getParentComponent(), editor.get());
+
+        // The house style draws everything, knobs included, and its font replaces the one
+        // looked up before the editor opened.
+        expect_default_look_of (*editor);
+        EXPECT_NE (editor->look_and_feel.knob_back_image, nullptr);
+        EXPECT_NE (editor->look_and_feel.knob_front_image, nullptr);
+
+        const auto widget_background = juce::Colour (0xFF232323).withMultipliedBrightness (0.7f);
+        for (const int id : std::initializer_list<int> { juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
+                                                         juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId })
+            EXPECT_EQ (editor->look_and_feel.findColour (id), widget_background) << std::hex << id;
+
+        EXPECT_TRUE (editor->isResizable());
+        EXPECT_EQ (rendering::snapshot (*editor).getPixelAt (0, 0), juce::Colours::black);
+    }
+
+    EXPECT_FALSE (house_style_is_default());
+    EXPECT_EQ (plain_font_typeface()->getName(), framework_typeface_name);
+}
+
+TEST_F (EditorWindow, ContentLaidOutAtTheDesignSizeAndScaledByWidth)
+{
+    HostedEditor editor (processor);
+
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
+
+    // The height never counts: an off-ratio window shows black below or cuts the bottom.
+    for (const auto& c : { Case { 1350, 1050, 1.5f }, Case { 450, 350, 0.5f }, Case { 1800, 700, 2.0f },
+                           Case { 900, 1400, 1.0f }, Case { 112, 87, 112.0f / 900.0f } })
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_EQ (editor->main_component.getBounds(), juce::Rectangle<int> (0, 0, 900, 700)) << c.width;
+        EXPECT_FLOAT_EQ (content_scale (*editor), c.scale) << c.width;
+        EXPECT_EQ (editor->main_component.getTransform().getTranslationX(), 0.0f);
+        EXPECT_EQ (editor->main_component.getTransform().getTranslationY(), 0.0f);
+    }
+
+    // A host's own scale factor goes on the editor and leaves the content's alone.
+    editor->setSize (1350, 1050);
+    editor->setScaleFactor (2.0f);
+    EXPECT_FLOAT_EQ (editor->getTransform().mat00, 2.0f);
+    EXPECT_FLOAT_EQ (content_scale (*editor), 1.5f);
+
+    // A host that squeezes the window to nothing gets no transform without an inverse.
+    editor->setSize (0, 0);
+    EXPECT_FALSE (editor->main_component.getTransform().isSingularity());
+}
+
+TEST_F (EditorWindow, ResizingKeepsTheRatioAndTheMinimumWidth)
+{
+    HostedEditor editor (processor);
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 900.0 / 700.0);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 112);
+
+    struct Case
+    {
+        juce::Rectangle<int> dragged_to;
+        juce::Rectangle<int> expected;
+    };
+
+    // As the bottom-right resizer corner drags the window.
+    for (const auto& c : { Case { { 0, 0, 1350, 1000 }, { 0, 0, 1350, 1050 } },
+                           Case { { 0, 0, 1800, 1400 }, { 0, 0, 1800, 1400 } },
+                           Case { { 0, 0, 450, 300 }, { 0, 0, 450, 350 } },
+                           Case { { 0, 0, 60, 40 }, { 0, 0, 112, 87 } },
+                           Case { { 0, 0, 0, 0 }, { 0, 0, 112, 87 } } })
+    {
+        constrainer->setBoundsForComponent (editor.get(), c.dragged_to, false, false, true, true);
+        EXPECT_EQ (editor->getBounds(), c.expected) << c.dragged_to.toString();
+    }
+}
+
+TEST_F (EditorWindow, SizeWrittenAtCloseAndReadAtTheNextOpening)
+{
+    ASSERT_FALSE (preferences_file().exists());
+    EXPECT_TRUE (preferences_file().getFullPathName().startsWith (config_home.getFile().getFullPathName()));
+    EXPECT_TRUE (preferences_file().getFullPathName().endsWith ("/Brosquel/Orvessandre.prefs"));
+
+    // The first close creates the file even at the design size.
+    std::make_unique<HostedEditor> (processor).reset();
+    EXPECT_EQ (stored ("width"), "900");
+    EXPECT_EQ (stored ("height"), "700");
+
+    {
+        HostedEditor editor (processor);
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, 1350, 1000 }, false, false, true, true);
+    }
+    EXPECT_EQ (stored ("width"), "1350");
+    EXPECT_EQ (stored ("height"), "1050");
+
+    HostedEditor reopened (processor);
+    EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1350, 1050));
+    EXPECT_FLOAT_EQ (content_scale (*reopened), 1.5f);
+}
+
+TEST_F (EditorWindow, UnchangedSizeWritesNothing)
+{
+    // Off the ratio, as a file edited by hand may be: applied as it stands.
+    write_preferences ("1000", "500");
+    const auto old_time = juce::Time (2020, 0, 1, 12, 0);
+    ASSERT_TRUE (preferences_file().setLastModificationTime (old_time));
+    const auto before = preferences_file().loadFileAsString();
+
+    {
+        HostedEditor editor (processor);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+        EXPECT_FLOAT_EQ (content_scale (*editor), 1000.0f / 900.0f);
+    }
+
+    EXPECT_EQ (preferences_file().getLastModificationTime(), old_time);
+    EXPECT_EQ (preferences_file().loadFileAsString(), before);
+}
+
+TEST_F (EditorWindow, StoredSizesNoWindowCanHaveOpenAtTheDesignSize)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        juce::Rectangle<int> opens_at;
+    };
+
+    const juce::Rectangle<int> design { 0, 0, 900, 700 };
+
+    for (const auto& c : { Case { "0", "700", design },
+                           Case { "-900", "700", design },
+                           Case { "900", "-700", design },
+                           Case { "wide", "700", design },
+                           Case { "900", "", design },
+                           Case { "1350abc", "1050", design },
+                           Case { "1350.5", "1050", design },
+                           Case { "100000", "100000", design },
+                           Case { "99999999999999999999", "700", design },
+                           Case { "7201", "5600", design },
+                           Case { "111", "700", design },
+                           Case { "900", "86", design },
+                           // Sane, however odd: the narrowest window, eight times the design size,
+                           // and off the ratio.
+                           Case { "112", "87", { 0, 0, 112, 87 } },
+                           Case { "7200", "5600", { 0, 0, 7200, 5600 } },
+                           Case { " 1000 ", "120", { 0, 0, 1000, 120 } } })
+    {
+        write_preferences (c.width, c.height);
+        {
+            HostedEditor editor (processor);
+            EXPECT_EQ (editor->getBounds(), c.opens_at) << c.width << " x " << c.height;
+        }
+
+        // Closing leaves a size a window can have.
+        EXPECT_EQ (stored ("width"), juce::String (c.opens_at.getWidth())) << c.width << " x " << c.height;
+    }
+
+    // A file that is no preferences file at all.
+    ASSERT_TRUE (preferences_file().replaceWithText ("not a preferences file"));
+    EXPECT_EQ (HostedEditor (processor)->getBounds(), design);
+
+    // One key missing: the design value for that key alone.
+    ASSERT_TRUE (preferences_file().deleteFile());
+    {
+        juce::PropertiesFile partial (preferences_file(), Editor::preferences_options());
+        partial.setValue ("width", 1350);
+    }
+    EXPECT_EQ (HostedEditor (processor)->getBounds(), juce::Rectangle<int> (0, 0, 1350, 700));
+}
+
+TEST_F (EditorWindow, AnotherOpenEditorKeepsTheHouseStyleWhenOneCloses)
+{
+    const auto framework_typeface_name = plain_font_typeface()->getName();
+    OrvessandreAudioProcessor second_processor;
+
+    for (const bool close_first_opened : { false, true })
+    {
+        auto first = std::make_unique<HostedEditor> (processor);
+        auto second = std::make_unique<HostedEditor> (second_processor);
+        expect_default_look_of (**second);
+
+        auto& closing = close_first_opened ? first : second;
+        auto& staying = close_first_opened ? second : first;
+
+        closing.reset();
+        expect_default_look_of (**staying);
+
+        staying.reset();
+        EXPECT_FALSE (house_style_is_default());
+        EXPECT_EQ (plain_font_typeface()->getName(), framework_typeface_name);
+    }
+}
+} // namespace
