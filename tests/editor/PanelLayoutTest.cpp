@@ -212,6 +212,68 @@ TEST_F (PanelLayoutTest, NotesDiagramJoinsTheNoteFadersToTheKey)
         EXPECT_EQ (inked (image, p.x, p.y), p.ink) << p.what << " (" << p.x << ", " << p.y << ")";
 }
 
+TEST_F (PanelLayoutTest, SwitchesShowTheirStateInTheirIcons)
+{
+    // The house style gives image switches no background of their own, on or off.
+    qlum::gui::BrosquelLook look;
+    rendering::ScopedDefaultLookAndFeel installed (look);
+
+    struct Ink
+    {
+        int white = 0, accent = 0, bottom_left = 0, bottom_right = 0;
+    };
+
+    const auto ink_of = [] (juce::Component& button)
+    {
+        const auto image = rendering::snapshot (button);
+        Ink ink;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+
+                if (pixel.getAlpha() < 200)
+                    continue;
+
+                ink.white += rendering::near (pixel, juce::Colours::white, 40) ? 1 : 0;
+                ink.accent += rendering::near (pixel, juce::Colour (0xFF1C91AB), 40) ? 1 : 0;
+
+                if (y >= image.getHeight() / 2 && pixel.getAlpha() == 255)
+                    (x < image.getWidth() / 2 ? ink.bottom_left : ink.bottom_right) += 1;
+            }
+
+        return ink;
+    };
+
+    // Key tracking: the white keyboard while off, the accent-coloured one while on.
+    auto& keytrack = panels.notes.keytrack_button;
+    const auto keytrack_off = ink_of (keytrack);
+    set (processor, parameter_slot::key_tracking, 1.0f);
+    const auto keytrack_on = ink_of (keytrack);
+
+    EXPECT_GT (keytrack_off.white, 20);
+    EXPECT_EQ (keytrack_off.accent, 0);
+    EXPECT_GT (keytrack_on.accent, 20);
+    EXPECT_EQ (keytrack_on.white, 0);
+
+    // Filter type: always the accent; low-pass falls to the bottom on the right, high-pass rises
+    // from the bottom on the left.
+    auto& filter_type = panels.filter.filter_type_button;
+    const auto low_pass = ink_of (filter_type);
+    set (processor, parameter_slot::filter_type, 1.0f);
+    const auto high_pass = ink_of (filter_type);
+
+    for (const auto& ink : { low_pass, high_pass })
+    {
+        EXPECT_GT (ink.accent, 20);
+        EXPECT_EQ (ink.white, 0);
+    }
+
+    EXPECT_GT (low_pass.bottom_right, low_pass.bottom_left);
+    EXPECT_GT (high_pass.bottom_left, high_pass.bottom_right);
+}
+
 TEST_F (PanelLayoutTest, PicturesOfThePanels)
 {
     qlum::gui::BrosquelLook look;
