@@ -14,6 +14,10 @@ namespace rendering
     /** The component and its children as they paint at scale 1, on a transparent image. */
     juce::Image snapshot (juce::Component&);
 
+    /** Writes image as a PNG of that name into the build's artefact folder, where people look
+        at the pictures the tests leave; false when it could not be written. */
+    bool write_artefact (const juce::Image& image, const juce::String& name);
+
     /** True when no channel (alpha included) differs by more than tolerance: antialiasing and
         blending round. */
     bool near (juce::Colour actual, juce::Colour expected, int tolerance = 2);
