@@ -243,6 +243,6 @@ TEST_F (RandomizerTest, PictureAtItsGridSize)
 
     const auto image = rendering::snapshot (panel);
     ASSERT_TRUE (rendering::write_artefact (image, "panel_randomizer.png"));
-    EXPECT_EQ (image.getPixelAt (150, 250), panel.colour_scheme->colours[ColourScheme::background]);
+    EXPECT_EQ (image.getPixelAt (150, 36), panel.colour_scheme->colours[ColourScheme::background]);
 }
 } // namespace
