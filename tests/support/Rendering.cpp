@@ -18,6 +18,24 @@ namespace rendering
                      [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
+    juce::Image draw_scaled (juce::Component& component, int scale)
+    {
+        return draw (component.getWidth() * scale, component.getHeight() * scale, [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            component.paintEntireComponent (g, true);
+        });
+    }
+
+    bool write_artefact (const juce::Image& image, const juce::String& file_name)
+    {
+        const auto file = juce::File (ORVESSANDRE_ARTEFACT_DIR).getChildFile (file_name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
     namespace
     {
     int channel_distance (juce::Colour a, juce::Colour b)
