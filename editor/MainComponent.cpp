@@ -38,8 +38,20 @@ std::array<juce::Rectangle<int>, MainComponent::num_panels> MainComponent::panel
     return bounds;
 }
 
-MainComponent::MainComponent (OrvessandreAudioProcessor&)
+MainComponent::MainComponent (OrvessandreAudioProcessor& processor)
+    : notes_panel (processor),
+      mixer_panel (processor),
+      filter_panel (processor),
+      delay_panel (processor),
+      reverb_panel (processor),
+      master_panel (processor),
+      randomizer_panel (processor),
+      visualizer_panel (processor)
 {
+    for (auto* panel : panels())
+        if (panel != nullptr) // FOOTER-PENDING
+            addAndMakeVisible (panel);
+
     startTimer (timer_interval_ms);
 }
 
@@ -53,6 +65,12 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
+    const auto bounds = panel_bounds (getWidth(), getHeight());
+    const auto all_panels = panels();
+
+    for (size_t i = 0; i < all_panels.size(); ++i)
+        if (all_panels[i] != nullptr) // FOOTER-PENDING
+            all_panels[i]->setBounds (bounds[i]);
 }
 
 void MainComponent::timerCallback()
@@ -62,4 +80,13 @@ void MainComponent::timerCallback()
 
 void MainComponent::refresh_panels()
 {
+    notes_panel.update_from_processor();
+    filter_panel.update();
+    visualizer_panel.repaint();
+}
+
+std::array<juce::Component*, MainComponent::num_panels> MainComponent::panels()
+{
+    return { &notes_panel, &mixer_panel, &filter_panel, &delay_panel, &reverb_panel,
+             &master_panel, &randomizer_panel, &visualizer_panel };
 }

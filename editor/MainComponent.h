@@ -1,5 +1,14 @@
 #pragma once
 
+#include "editor/DelayComponent.h"
+#include "editor/FilterComponent.h"
+#include "editor/MasterComponent.h"
+#include "editor/MixerComponent.h"
+#include "editor/NotesComponent.h"
+#include "editor/RandomizerComponent.h"
+#include "editor/ReverbComponent.h"
+#include "editor/VisualizerComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -71,6 +80,20 @@ public:
     /** The timer's work: panels that follow parameter changes from any source (host, preset,
         randomizer) and the level display. */
     void refresh_panels();
+
+    /** The panels by Panel. */
+    std::array<juce::Component*, num_panels> panels();
+
+    // Each panel builds its controls and binds them to their parameters before the next one
+    // starts.
+    NotesComponent notes_panel;
+    MixerComponent mixer_panel;
+    FilterComponent filter_panel;
+    DelayComponent delay_panel;
+    ReverbComponent reverb_panel;
+    MasterComponent master_panel;
+    RandomizerComponent randomizer_panel;
+    VisualizerComponent visualizer_panel;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

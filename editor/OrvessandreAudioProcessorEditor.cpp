@@ -1,8 +1,7 @@
 #include "editor/OrvessandreAudioProcessorEditor.h"
 
+#include "editor/EditorLook.h"
 #include "processor/OrvessandreAudioProcessor.h"
-
-#include <BinaryData.h>
 
 #include <optional>
 
@@ -21,15 +20,6 @@ namespace
     {
         juce::LookAndFeel::setDefaultLookAndFeel (look);
         juce::Typeface::clearTypefaceCache();
-    }
-
-    /** The widgets drawn on a darkened panel background; the combo box replaces the look's own. */
-    constexpr int widget_background_ids[] = { juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
-                                              juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId };
-
-    std::unique_ptr<juce::Drawable> load_svg (const char* data, int size)
-    {
-        return juce::Drawable::createFromImageData (data, (size_t) size);
     }
 
     /** A stored dimension when it is a plain whole number inside [smallest, largest]. */
@@ -56,16 +46,9 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
       audio_processor (owner),
       main_component (owner)
 {
-    look_and_feel.knob_back_image = load_svg (BinaryData::knob_back_svg, BinaryData::knob_back_svgSize);
-    look_and_feel.knob_front_image = load_svg (BinaryData::knob_front_svg, BinaryData::knob_front_svgSize);
-
     open_editors().add (this);
+    EditorLook::prepare (look_and_feel, *colour_scheme);
     install_default_look (&look_and_feel);
-
-    const auto widget_background = colour_scheme->colours[ColourScheme::background].withMultipliedBrightness (widget_brightness);
-
-    for (const int id : widget_background_ids)
-        look_and_feel.setColour (id, widget_background);
 
     addAndMakeVisible (main_component);
 

@@ -47,8 +47,6 @@ public:
     static constexpr int minimum_height = minimum_width * design_height / design_width;
     /** Stored sizes up to this many times the design size are taken as sane. */
     static constexpr int largest_stored_scale = 8;
-    /** The darkening of the panel background used for sliders, menus, buttons and boxes. */
-    static constexpr float widget_brightness = 0.7f;
 
     OrvessandreAudioProcessor& audio_processor;
     qlum::gui::BrosquelLook look_and_feel;

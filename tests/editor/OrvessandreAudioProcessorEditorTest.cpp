@@ -2,6 +2,8 @@
 #include "support/JucePrinting.h"
 #include "support/Rendering.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace
@@ -33,6 +35,136 @@ void expect_default_look_of (const Editor& editor)
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor.look_and_feel);
     EXPECT_EQ (&editor.main_component.getLookAndFeel(), &editor.look_and_feel);
     EXPECT_EQ (plain_font_typeface(), editor.look_and_feel.typeface.get());
+}
+
+void for_each_descendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit)
+{
+    for (auto* child : parent.getChildren())
+    {
+        visit (*child);
+        for_each_descendant (*child, visit);
+    }
+}
+
+/** The 24 controls as a person finds them: under the title of their panel, by the caption over
+    them, the switches by their names and the one combo box by its kind. */
+const std::map<juce::String, juce::String> parameter_of_control = {
+    { "NOTES / OSC 1", "note_0" }, { "NOTES / OSC 2", "note_1" }, { "NOTES / OSC 3", "note_2" },
+    { "NOTES / keytrack", "key_tracking" }, { "NOTES / SCALE ROOT", "scale" }, { "NOTES / combo box", "scale_root" },
+    { "MIXER / OSC 1", "level_0" }, { "MIXER / OSC 2", "level_1" }, { "MIXER / OSC 3", "level_2" },
+    { "MIXER / SUB", "sub_level" }, { "MIXER / NOISE", "noise_level" },
+    { "FILTER / filter_type", "filter_type" }, { "FILTER / CUT", "filter_cut" }, { "FILTER / RES", "filter_res" },
+    { "FILTER / DRIVE", "drive" },
+    { "DELAY / TIME", "delay_time" }, { "DELAY / FEED", "delay_feed" }, { "DELAY / DAMPING", "delay_damp" },
+    { "DELAY / MIX", "delay_mix" },
+    { "REVERB / SIZE", "reverb_size" }, { "REVERB / DAMPING", "reverb_damp" }, { "REVERB / MIX", "reverb_mix" },
+    { "MASTER / AMP", "output_level" }, { "MASTER / HARMONICS", "num_harmonics" },
+};
+
+juce::String panel_title (juce::Component& panel)
+{
+    juce::String title;
+    for_each_descendant (panel, [&title] (juce::Component& c)
+    {
+        if (auto* header = dynamic_cast<ModuleHeaderBar*> (&c))
+            title = header->title_label.getText();
+    });
+    return title;
+}
+
+juce::String caption_of (juce::Component& panel, juce::Component& control)
+{
+    juce::String caption;
+    for_each_descendant (panel, [&] (juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getAttachedComponent() == &control)
+            caption = label->getText();
+    });
+    return caption;
+}
+
+/** The text a slider's value box shows. */
+juce::String value_box_text (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box->getText();
+    return "(no value box)";
+}
+
+/** Checks every bound control of the editor against its parameter's current value and text;
+    returns the parameter IDs it found controls for. */
+std::vector<juce::String> expect_controls_show_the_parameters (Editor& editor, OrvessandreAudioProcessor& processor)
+{
+    std::vector<juce::String> found;
+
+    for (auto* panel : editor.main_component.panels())
+    {
+        if (panel == nullptr) continue; // FOOTER-PENDING
+        const auto title = panel_title (*panel);
+
+        for_each_descendant (*panel, [&] (juce::Component& c)
+        {
+            auto* slider = dynamic_cast<juce::Slider*> (&c);
+            auto* box = dynamic_cast<juce::ComboBox*> (&c);
+            auto* button = dynamic_cast<juce::Button*> (&c);
+
+            juce::String name;
+            if (slider != nullptr)
+                name = caption_of (*panel, *slider);
+            else if (box != nullptr)
+                name = "combo box";
+            else if (button != nullptr && button->getClickingTogglesState())
+                name = button->getName();
+            else
+                return;
+
+            const auto key = title + " / " + name;
+            const auto entry = parameter_of_control.find (key);
+            if (entry == parameter_of_control.end())
+            {
+                ADD_FAILURE() << "a control no parameter is bound to: " << key;
+                return;
+            }
+
+            SCOPED_TRACE (key);
+            auto* parameter = processor.parameter_state.getParameter (entry->second);
+            const auto value = parameter->convertFrom0to1 (parameter->getValue());
+            found.push_back (entry->second);
+
+            if (slider != nullptr)
+            {
+                EXPECT_NEAR (slider->getValue(), value, 1.0e-3 * juce::jmax (1.0f, std::abs (value)));
+                EXPECT_EQ (value_box_text (*slider), parameter->getCurrentValueAsText());
+            }
+            else if (box != nullptr)
+            {
+                EXPECT_EQ (box->getSelectedItemIndex(), juce::roundToInt (value));
+                EXPECT_EQ (box->getText(), parameter->getCurrentValueAsText());
+            }
+            else
+            {
+                EXPECT_EQ (button->getToggleState(), value > 0.5f);
+            }
+        });
+    }
+
+    std::sort (found.begin(), found.end());
+    return found;
+}
+
+/** Moves every parameter far from where it is, as a host's automation would. */
+void host_moves_every_parameter (OrvessandreAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.8f : 0.2f);
+}
+
+std::vector<juce::String> all_parameter_ids (const OrvessandreAudioProcessor& processor)
+{
+    std::vector<juce::String> ids (processor.parameter_ids.begin(), processor.parameter_ids.end());
+    std::sort (ids.begin(), ids.end());
+    return ids;
 }
 
 TEST_F (EditorWindow, OpensAtTheDesignSizeInTheHouseStyle)
@@ -239,5 +371,72 @@ TEST_F (EditorWindow, AnotherOpenEditorKeepsTheHouseStyleWhenOneCloses)
         EXPECT_FALSE (house_style_is_default());
         EXPECT_EQ (plain_font_typeface()->getName(), framework_typeface_name);
     }
+}
+TEST_F (EditorWindow, OpeningAfterTheHostChangedParametersShowsEveryControlAtItsValue)
+{
+    host_moves_every_parameter (processor);
+
+    HostedEditor editor (processor);
+    EXPECT_EQ (expect_controls_show_the_parameters (*editor, processor), all_parameter_ids (processor));
+}
+
+TEST_F (EditorWindow, ClosingAndReopeningLeavesNothingBehind)
+{
+    const juce::SharedResourcePointer<ColourScheme> palette_probe;
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        {
+            HostedEditor editor (processor);
+            EXPECT_EQ (processor.getActiveEditor(), editor.get());
+            EXPECT_GT (palette_probe.getReferenceCount(), 1);
+            editor->setSize (450 + 450 * opening, 350 + 350 * opening);
+        }
+
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        EXPECT_EQ (palette_probe.getReferenceCount(), 1);
+        EXPECT_FALSE (house_style_is_default());
+
+        // Nothing of the closed editor still listens to the parameters.
+        host_moves_every_parameter (processor);
+
+        HostedEditor reopened (processor);
+        EXPECT_EQ (reopened->getWidth(), 450 + 450 * opening);
+        EXPECT_EQ (expect_controls_show_the_parameters (*reopened, processor), all_parameter_ids (processor));
+    }
+}
+
+TEST_F (EditorWindow, OneTickShowsKeyTrackingAndFilterTypeSetByTheHost)
+{
+    HostedEditor editor (processor);
+    auto& main = editor->main_component;
+    EXPECT_TRUE (main.isTimerRunning());
+    EXPECT_EQ (main.getTimerInterval(), 60);
+
+    for (const bool on : { true, false, true })
+    {
+        set (processor, parameter_slot::key_tracking, on ? 1.0f : 0.0f);
+        set (processor, parameter_slot::filter_type, on ? 1.0f : 0.0f);
+        main.timerCallback();
+
+        EXPECT_EQ (main.notes_panel.osc_1_slider.isEnabled(), ! on);
+        EXPECT_EQ (main.filter_panel.filter_type_button.getButtonText(), on ? "HPF" : "LPF");
+    }
+}
+
+TEST_F (EditorWindow, PicturesAtOneAndOneAndAHalfTimes)
+{
+    HostedEditor editor (processor);
+    const auto at_1x = rendering::snapshot (*editor);
+    EXPECT_TRUE (rendering::write_artefact (at_1x, "editor_1x.png"));
+
+    editor->setSize (1350, 1050);
+    const auto at_1_5x = rendering::snapshot (*editor);
+    EXPECT_TRUE (rendering::write_artefact (at_1_5x, "editor_1_5x.png"));
+
+    // The same empty corner of the notes panel at both scales.
+    EXPECT_EQ (at_1x.getPixelAt (560, 40), juce::Colour (0xFF232323));
+    EXPECT_EQ (at_1_5x.getPixelAt (840, 60), juce::Colour (0xFF232323));
+    EXPECT_EQ (at_1_5x.getPixelAt (1, 1), juce::Colours::black);
 }
 } // namespace
