@@ -15,8 +15,9 @@ tsan_build_dir=${ORVESSANDRE_TSAN_BUILD_DIR:-$root/build-tsan}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
 
-# The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone.
-test_packages=(lilv-utils xvfb xauth x11-utils)
+# The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone, and the
+# real-window test takes screenshots (imagemagick) and clicks with the pointer (xdotool).
+test_packages=(lilv-utils xvfb xauth x11-utils imagemagick xdotool)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
