@@ -30,6 +30,11 @@ public:
     /** Every stage is built for the stereo output bus. */
     static constexpr int stage_channels = 2;
 
+    /** The longest piece the chain renders at once, whatever block size the host announces:
+        the framework's gain and bias stages take stack space in proportion to the piece, and
+        a host thread's stack may be small. Longer host blocks are rendered in pieces. */
+    static constexpr int max_internal_block = 2048;
+
     /** The root type of the state tree, in saved states and preset files. */
     static constexpr const char* state_type = "Orvessandre";
 
@@ -49,6 +54,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock; // the double-precision form keeps the framework's
+
+    /** Silence: the framework's default passes the host's input through, which an instrument
+        must never do. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

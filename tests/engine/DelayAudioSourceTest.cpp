@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -88,18 +89,41 @@ TEST (DelayAudioSource, ANewDelayTimeGlidesOverSixTenthsOfASecond)
     EXPECT_FLOAT_EQ (length.getCurrentValue(), 22050.0f);
 }
 
-TEST (DelayAudioSource, FeedbackAndMixAreClamped)
+TEST (DelayAudioSource, FeedbackAndMixAreClampedAndSettingsThatAreNoNumbersIgnored)
 {
     struct Case { float given, stored; };
 
-    DelayAudioSource delay (new ConstantSource (0.0f), true);
-    for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.3f, 0.3f } })
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    // In order, on one delay: a value that is no number keeps the one before.
+    auto delay = make_delay (new_loud_noise(), { 10.0f, 0.0f, 1.0f });
+    delay->set_damping (3000.0f);
+    const auto damping = *delay->delay_line.feedback_filters.front().coefficients;
+
+    for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.3f, 0.3f },
+                          Case { nan, 0.3f }, Case { inf, 0.3f }, Case { -inf, 0.3f } })
     {
-        delay.set_feedback (c.given);
-        delay.set_mix (c.given);
-        EXPECT_EQ (delay.delay_line.feedback, c.stored) << c.given;
-        EXPECT_EQ (delay.mix.getTargetValue(), c.stored) << c.given;
+        delay->set_feedback (c.given);
+        delay->set_mix (c.given);
+        delay->set_damping (c.given);
+        EXPECT_EQ (delay->delay_line.feedback, c.stored) << c.given;
+        EXPECT_EQ (delay->mix.getTargetValue(), c.stored) << c.given;
+
+        if (! std::isfinite (c.given))
+        {
+            delay->set_delay_time (c.given);
+            EXPECT_FLOAT_EQ (delay->delay_line.delay_samples.getTargetValue(), 441.0f) << c.given;
+            EXPECT_EQ (delay->delay_line.feedback_filters.front().coefficients->coefficients, damping.coefficients) << c.given;
+        }
+
+        delay->set_damping (3000.0f);
     }
+
+    // Nothing that was refused reached the memory.
+    const auto output = render_blocks (*delay, 2, 4 * block_size, block_size);
+    EXPECT_TRUE (all_finite (output));
+    EXPECT_GT (peak (output, 0, output.getNumSamples()), 0.5f);
 }
 
 TEST (DelayAudioSource, WithNoMixTheOutputIsTheInput)
