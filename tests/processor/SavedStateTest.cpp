@@ -362,7 +362,9 @@ TEST_F (SavedState, StateDocumentsComeBackCleanOrNotAtAll)
         const auto tree = read (c.text, c.match);
         EXPECT_EQ (tree.isValid(), c.accepted);
         if (tree.isValid())
+        {
             EXPECT_EQ (tree.getType().toString(), "Orvessandre");
+        }
     }
 
     // Bounded before anything else is looked at, terminating zero or none.
