@@ -271,15 +271,6 @@ juce::Image draw_scaled (juce::Component& component, int scale)
     });
 }
 
-bool write_png (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (ORVESSANDRE_ARTEFACT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
 TEST (Showcase, WidgetsDrawnInTheHouseStyle)
 {
     BrosquelLook look;
@@ -287,8 +278,8 @@ TEST (Showcase, WidgetsDrawnInTheHouseStyle)
     Showcase showcase (look);
 
     const auto image = draw_scaled (showcase, 2);
-    ASSERT_TRUE (write_png (image, "look_showcase.png"));
-    ASSERT_TRUE (write_png (draw_scaled (showcase, 1), "look_showcase_1x.png"));
+    ASSERT_TRUE (rendering::write_artefact (image, "look_showcase.png"));
+    ASSERT_TRUE (rendering::write_artefact (draw_scaled (showcase, 1), "look_showcase_1x.png"));
 
     // The picture is the point; this only guards against an empty one.
     EXPECT_NE (image.getPixelAt (100, 100), image.getPixelAt (2, 2));
@@ -348,12 +339,12 @@ TEST (Showcase, ArtworkAt1xAnd2x)
     };
 
     const auto at_1x = sheet (1);
-    EXPECT_TRUE (write_png (at_1x, "artwork_1x.png"));
-    EXPECT_TRUE (write_png (sheet (2), "artwork_2x.png"));
+    EXPECT_TRUE (rendering::write_artefact (at_1x, "artwork_1x.png"));
+    EXPECT_TRUE (rendering::write_artefact (sheet (2), "artwork_2x.png"));
 
     // The 1x pixels blown up, to judge how crisp the artwork stays at its smallest.
     constexpr int magnification = 4;
-    EXPECT_TRUE (write_png (at_1x.rescaled (at_1x.getWidth() * magnification, at_1x.getHeight() * magnification,
+    EXPECT_TRUE (rendering::write_artefact (at_1x.rescaled (at_1x.getWidth() * magnification, at_1x.getHeight() * magnification,
                                             juce::Graphics::lowResamplingQuality),
                             "artwork_1x_magnified.png"));
 }

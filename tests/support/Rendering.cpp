@@ -18,6 +18,15 @@ namespace rendering
                      [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
+    bool write_artefact (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File (ORVESSANDRE_ARTEFACT_DIR).getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
     namespace
     {
     int channel_distance (juce::Colour a, juce::Colour b)

@@ -14,6 +14,10 @@ namespace rendering
     /** The component and its children as they paint at scale 1, on a transparent image. */
     juce::Image snapshot (juce::Component&);
 
+    /** Writes the image as a PNG named name into the build's folder of pictures for people to
+        look at; says whether it worked. */
+    bool write_artefact (const juce::Image&, const juce::String& name);
+
     /** True when no channel (alpha included) differs by more than tolerance: antialiasing and
         blending round. */
     bool near (juce::Colour actual, juce::Colour expected, int tolerance = 2);
