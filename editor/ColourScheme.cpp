@@ -2,6 +2,8 @@
 
 #include "lookandfeel/BrosquelLook.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr juce::uint32 panel_background_argb = 0xFF232323;
@@ -9,8 +11,8 @@ namespace
 
 ColourScheme::ColourScheme()
 {
-    for (size_t i = 0; i < qlum::gui::house_palette_argb.size(); ++i)
-        colours[i] = juce::Colour (qlum::gui::house_palette_argb[i]);
+    const auto& house = qlum::gui::house_palette();
+    std::copy (house.begin(), house.end(), colours.begin());
 
     colours[inner_area] = juce::Colours::black;
     colours[background] = juce::Colour (panel_background_argb);

@@ -17,7 +17,8 @@ public:
 
     juce::SharedResourcePointer<ColourScheme> colour_scheme;
     juce::Label title_label;
-    /** Width of the marker's column; the square itself leaves 2 units on each side. */
+    /** Width of the marker's column. The square is 4 units narrower and spans x 4 to 13 of it,
+        flush with the column's right edge; the title starts 2 units after the column. */
     int marker_size = 14;
 
 private:

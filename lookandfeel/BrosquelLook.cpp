@@ -58,16 +58,6 @@ namespace
     constexpr int tab_area_shadow_spread = 2;
     constexpr juce::uint32 tab_area_line_argb = 0x80000000;
 
-    std::array<juce::Colour, house_palette_argb.size()> make_palette()
-    {
-        std::array<juce::Colour, house_palette_argb.size()> colours;
-
-        for (size_t i = 0; i < colours.size(); ++i)
-            colours[i] = juce::Colour (house_palette_argb[i]);
-
-        return colours;
-    }
-
     juce::Typeface::Ptr make_house_typeface()
     {
         return juce::Typeface::createSystemTypefaceFor (BinaryData::roboto_medium_ttf,
@@ -88,9 +78,31 @@ namespace
     }
 } // namespace
 
+const HousePalette& house_palette()
+{
+    // A function's static: built on first use, whichever thread asks first, and never again.
+    static const HousePalette colours {
+        juce::Colour (0xFF1C91AB), // 0  teal: file-list highlight, and the panels' accent
+        juce::Colour (0xFF199143), // 1
+        juce::Colour (0xFFCCB51F), // 2
+        juce::Colour (0xFFD8504D), // 3
+        juce::Colour (0xFFC67624), // 4
+        juce::Colour (0xFF96CA30), // 5
+        juce::Colour (0xFF4BC89A), // 6
+        juce::Colour (0xFFDD42C2), // 7
+        juce::Colour (0xFF9731C2), // 8
+        juce::Colour (0xFF303030), // 9  outlines
+        juce::Colour (0xFFBDBDBD), // 10 light grey: light texts, highlights, scrollbar slots
+        juce::Colour (0xFF272727), // 11 dark grey: dark backgrounds and texts, thumbs, the bare knob cap
+        juce::Colour (0xFF232323)  // 12
+    };
+
+    return colours;
+}
+
 BrosquelLook::BrosquelLook()
     : typeface (make_house_typeface()),
-      palette (make_palette())
+      palette (house_palette())
 {
     const auto light = palette[light_colour];
     const auto dark = palette[dark_colour];

@@ -8,23 +8,12 @@
 namespace qlum::gui
 {
 
-/** The house colours as ARGB words. The editor's panel palette starts with the same thirteen
-    values, so they live here once. */
-inline constexpr std::array<juce::uint32, 13> house_palette_argb {
-    0xFF1C91AB, // 0  teal: file-list highlight, and the panels' accent
-    0xFF199143, // 1
-    0xFFCCB51F, // 2
-    0xFFD8504D, // 3
-    0xFFC67624, // 4
-    0xFF96CA30, // 5
-    0xFF4BC89A, // 6
-    0xFFDD42C2, // 7
-    0xFF9731C2, // 8
-    0xFF303030, // 9  outlines
-    0xFFBDBDBD, // 10 light grey: light texts, highlights, scrollbar slots
-    0xFF272727, // 11 dark grey: dark backgrounds and texts, thumbs, the bare knob cap
-    0xFF232323  // 12
-};
+/** The thirteen house colours. */
+using HousePalette = std::array<juce::Colour, 13>;
+
+/** The house colours, built once for the process: the look-and-feel's palette is a copy, and
+    the editor's panel palette starts with the same thirteen. */
+const HousePalette& house_palette();
 
 /** The slider property that asks the bar drawing to fill from the position of the value 0
     instead of from the left end. */
@@ -83,7 +72,7 @@ public:
 
     /** The embedded Roboto Medium, returned for every font. */
     const juce::Typeface::Ptr typeface;
-    const std::array<juce::Colour, house_palette_argb.size()> palette;
+    const HousePalette palette;
 
     /** Set by the owner; the rotary drawing reads them and copes with either being empty. */
     std::unique_ptr<juce::Drawable> knob_back_image;

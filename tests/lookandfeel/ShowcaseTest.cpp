@@ -1,4 +1,5 @@
 #include "editor/ColourScheme.h"
+#include "editor/EditorLook.h"
 #include "editor/ModuleHeaderBar.h"
 #include "editor/UIHelpers.h"
 #include "lookandfeel/BrosquelLook.h"
@@ -15,10 +16,7 @@ namespace
 {
 using qlum::gui::BrosquelLook;
 
-std::unique_ptr<juce::Drawable> load_svg (const char* data, int size)
-{
-    return juce::Drawable::createFromImageData (data, (size_t) size);
-}
+using UIHelpers::make_icon;
 
 /** A panel as the editor builds them: background, header bar and its widgets. */
 struct Panel : juce::Component
@@ -38,15 +36,8 @@ struct Showcase : juce::Component
     {
         const auto& colours = colour_scheme->colours;
         const auto accent = colours[ColourScheme::accent];
-        const auto widget_background = colours[ColourScheme::background].withMultipliedBrightness (0.7f);
 
-        // What the editor adds to the look-and-feel once it has built it.
-        look.knob_back_image = load_svg (BinaryData::knob_back_svg, BinaryData::knob_back_svgSize);
-        look.knob_front_image = load_svg (BinaryData::knob_front_svg, BinaryData::knob_front_svgSize);
-        look.setColour (juce::Slider::backgroundColourId, widget_background);
-        look.setColour (juce::PopupMenu::backgroundColourId, widget_background);
-        look.setColour (juce::TextButton::buttonColourId, widget_background);
-        look.setColour (juce::ComboBox::backgroundColourId, widget_background);
+        EditorLook::prepare (look, *colour_scheme);
         setLookAndFeel (&look);
 
         for (juce::Component* panel : { (juce::Component*) &knobs, (juce::Component*) &faders, (juce::Component*) &buttons, (juce::Component*) &others, (juce::Component*) &footer })
@@ -125,32 +116,22 @@ struct Showcase : juce::Component
             footer.addAndMakeVisible (b);
 
         // Icon switches: white when off, accent when on.
-        const auto icon = [accent] (const char* data, int size, bool recolour)
-        {
-            auto drawable = load_svg (data, size);
-
-            if (recolour)
-                drawable->replaceColour (juce::Colours::white, accent);
-
-            return drawable;
-        };
-
-        const auto notes_white = icon (BinaryData::notes_icon_svg, BinaryData::notes_icon_svgSize, false);
-        const auto notes_accent = icon (BinaryData::notes_icon_svg, BinaryData::notes_icon_svgSize, true);
+        const auto notes_white = make_icon (BinaryData::notes_icon_svg, BinaryData::notes_icon_svgSize);
+        const auto notes_accent = make_icon (BinaryData::notes_icon_svg, BinaryData::notes_icon_svgSize, accent);
         keytrack_off.setImages (notes_white.get(), nullptr, notes_accent.get(), nullptr, notes_accent.get());
         keytrack_on.setImages (notes_white.get(), nullptr, notes_accent.get(), nullptr, notes_accent.get());
         keytrack_on.setClickingTogglesState (true);
         keytrack_on.setToggleState (true, juce::dontSendNotification);
 
-        const auto falling = icon (BinaryData::filter_curve_falling_svg, BinaryData::filter_curve_falling_svgSize, true);
-        const auto rising = icon (BinaryData::filter_curve_rising_svg, BinaryData::filter_curve_rising_svgSize, true);
+        const auto falling = make_icon (BinaryData::filter_curve_falling_svg, BinaryData::filter_curve_falling_svgSize, accent);
+        const auto rising = make_icon (BinaryData::filter_curve_rising_svg, BinaryData::filter_curve_rising_svgSize, accent);
         filter_low.setImages (falling.get(), nullptr, nullptr, nullptr, rising.get());
         filter_high.setImages (falling.get(), nullptr, nullptr, nullptr, rising.get());
         filter_high.setClickingTogglesState (true);
         filter_high.setToggleState (true, juce::dontSendNotification);
 
-        const auto cog = icon (BinaryData::settings_icon_svg, BinaryData::settings_icon_svgSize, false);
-        const auto cog_down = icon (BinaryData::settings_icon_svg, BinaryData::settings_icon_svgSize, true);
+        const auto cog = make_icon (BinaryData::settings_icon_svg, BinaryData::settings_icon_svgSize);
+        const auto cog_down = make_icon (BinaryData::settings_icon_svg, BinaryData::settings_icon_svgSize, accent);
         config_button.setImages (cog.get(), nullptr, cog_down.get());
 
         for (auto* b : { &keytrack_off, &keytrack_on, &filter_low, &filter_high })
@@ -181,8 +162,8 @@ struct Showcase : juce::Component
         tabs.setCurrentTabIndex (0);
         others.addAndMakeVisible (tabs);
 
-        wordmark = load_svg (BinaryData::wordmark_svg, BinaryData::wordmark_svgSize);
-        emblem = load_svg (BinaryData::emblem_svg, BinaryData::emblem_svgSize);
+        wordmark = make_icon (BinaryData::wordmark_svg, BinaryData::wordmark_svgSize);
+        emblem = make_icon (BinaryData::emblem_svg, BinaryData::emblem_svgSize);
 
         setSize (760, 384);
     }
@@ -262,14 +243,8 @@ struct Showcase : juce::Component
     std::unique_ptr<juce::Drawable> wordmark, emblem;
 };
 
-juce::Image draw_scaled (juce::Component& component, int scale)
-{
-    return rendering::draw (component.getWidth() * scale, component.getHeight() * scale, [&] (juce::Graphics& g)
-    {
-        g.addTransform (juce::AffineTransform::scale ((float) scale));
-        component.paintEntireComponent (g, true);
-    });
-}
+using rendering::draw_scaled;
+using rendering::write_artefact;
 
 TEST (Showcase, WidgetsDrawnInTheHouseStyle)
 {
@@ -278,8 +253,8 @@ TEST (Showcase, WidgetsDrawnInTheHouseStyle)
     Showcase showcase (look);
 
     const auto image = draw_scaled (showcase, 2);
-    ASSERT_TRUE (rendering::write_artefact (image, "look_showcase.png"));
-    ASSERT_TRUE (rendering::write_artefact (draw_scaled (showcase, 1), "look_showcase_1x.png"));
+    ASSERT_TRUE (write_artefact (image, "look_showcase.png"));
+    ASSERT_TRUE (write_artefact (draw_scaled (showcase, 1), "look_showcase_1x.png"));
 
     // The picture is the point; this only guards against an empty one.
     EXPECT_NE (image.getPixelAt (100, 100), image.getPixelAt (2, 2));
@@ -326,10 +301,8 @@ TEST (Showcase, ArtworkAt1xAnd2x)
 
             for (const auto& piece : pieces)
             {
-                auto drawable = load_svg (piece.data, piece.size);
-
-                if (piece.recoloured)
-                    drawable->replaceColour (juce::Colours::white, juce::Colour (0xFF1C91AB));
+                const auto drawable = piece.recoloured ? make_icon (piece.data, piece.size, juce::Colour (0xFF1C91AB))
+                                                       : make_icon (piece.data, piece.size);
 
                 const juce::Rectangle<float> area (x, (float) gap, (float) piece.width, (float) piece.height);
                 drawable->drawWithin (g, area * (float) scale, juce::RectanglePlacement::centred, 1.0f);
@@ -339,12 +312,12 @@ TEST (Showcase, ArtworkAt1xAnd2x)
     };
 
     const auto at_1x = sheet (1);
-    EXPECT_TRUE (rendering::write_artefact (at_1x, "artwork_1x.png"));
-    EXPECT_TRUE (rendering::write_artefact (sheet (2), "artwork_2x.png"));
+    EXPECT_TRUE (write_artefact (at_1x, "artwork_1x.png"));
+    EXPECT_TRUE (write_artefact (sheet (2), "artwork_2x.png"));
 
     // The 1x pixels blown up, to judge how crisp the artwork stays at its smallest.
     constexpr int magnification = 4;
-    EXPECT_TRUE (rendering::write_artefact (at_1x.rescaled (at_1x.getWidth() * magnification, at_1x.getHeight() * magnification,
+    EXPECT_TRUE (write_artefact (at_1x.rescaled (at_1x.getWidth() * magnification, at_1x.getHeight() * magnification,
                                             juce::Graphics::lowResamplingQuality),
                             "artwork_1x_magnified.png"));
 }

@@ -1,3 +1,5 @@
+#include "editor/RandomizerComponent.h"
+#include "editor/VisualizerComponent.h"
 #include "processor/ProcessorFixture.h"
 
 #include <atomic>
@@ -7,10 +9,11 @@ namespace
 {
     constexpr int control_iterations = 3000;
     constexpr int small_block = 128;
+    constexpr int paint_every = 10;
 }
 
 // The host renders on its audio thread while its own thread restores state and automates,
-// the randomizer re-rolls modulations and the visualizer reads the partial levels. Run under
+// the randomizer re-rolls modulations and the visualizer paints the partial levels. Run under
 // ThreadSanitizer in a separate build, where any unguarded exchange is reported.
 TEST (Concurrency, RenderingWhileStateIsRestoredRandomizedAndRead)
 {
@@ -45,15 +48,27 @@ TEST (Concurrency, RenderingWhileStateIsRestoredRandomizedAndRead)
     auto* cutoff = processor.parameter_state.getParameter ("filter_cut");
     float level_sum = 0.0f;
 
+    RandomizerComponent randomizer (processor);
+    VisualizerComponent visualizer (processor);
+    visualizer.setSize (297, 173);
+    juce::Image picture (juce::Image::ARGB, visualizer.getWidth(), visualizer.getHeight(), true);
+
     for (int i = 0; i < control_iterations; ++i)
     {
         processor.setStateInformation (state.getData(), (int) state.getSize());
         processor.drone_engines[(size_t) i % processor.drone_engines.size()]->randomize_modulations();
+        randomizer.harmonics_button.onClick();
         cutoff->setValueNotifyingHost ((float) (i % 100) / 100.0f);
 
         for (auto* engine : processor.drone_engines)
             for (auto& level : engine->partial_levels)
                 level_sum += level.load();
+
+        if (i % paint_every == 0)
+        {
+            juce::Graphics g (picture);
+            visualizer.paintEntireComponent (g, true);
+        }
 
         if (i % 100 == 0)
         {

@@ -18,9 +18,18 @@ namespace rendering
                      [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
-    bool write_artefact (const juce::Image& image, const juce::String& name)
+    juce::Image draw_scaled (juce::Component& component, int scale)
     {
-        const auto file = juce::File (ORVESSANDRE_ARTEFACT_DIR).getChildFile (name);
+        return draw (component.getWidth() * scale, component.getHeight() * scale, [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            component.paintEntireComponent (g, true);
+        });
+    }
+
+    bool write_artefact (const juce::Image& image, const juce::String& file_name)
+    {
+        const auto file = juce::File (ORVESSANDRE_ARTEFACT_DIR).getChildFile (file_name);
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::FileOutputStream stream (file);

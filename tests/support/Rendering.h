@@ -14,9 +14,13 @@ namespace rendering
     /** The component and its children as they paint at scale 1, on a transparent image. */
     juce::Image snapshot (juce::Component&);
 
-    /** Writes the image as a PNG named name into the build's folder of pictures for people to
-        look at; says whether it worked. */
-    bool write_artefact (const juce::Image&, const juce::String& name);
+    /** The component and its children drawn at the given scale, as on a display that many
+        times denser. */
+    juce::Image draw_scaled (juce::Component&, int scale);
+
+    /** Writes the picture as a PNG into the build's artefact folder, for people to look at.
+        False when it could not be written. */
+    bool write_artefact (const juce::Image&, const juce::String& file_name);
 
     /** True when no channel (alpha included) differs by more than tolerance: antialiasing and
         blending round. */
