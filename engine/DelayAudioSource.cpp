@@ -1,5 +1,7 @@
 #include "engine/DelayAudioSource.h"
 
+#include <cmath>
+
 DelayAudioSource::DelayAudioSource (juce::AudioSource* source, bool delete_input_when_deleted)
     : input (source, delete_input_when_deleted)
 {
@@ -81,5 +83,8 @@ void DelayAudioSource::set_damping (float hz)
 
 void DelayAudioSource::set_mix (float amount)
 {
+    if (! std::isfinite (amount))
+        return;
+
     mix.setTargetValue (juce::jlimit (0.0f, 1.0f, amount));
 }

@@ -17,7 +17,8 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** The setters run on the audio thread before each pull. */
+    /** The setters run on the audio thread before each pull; each keeps the previous setting
+        when given no finite number. */
     void set_delay_time (float milliseconds);
     void set_feedback (float amount);
     void set_damping (float hz);

@@ -109,9 +109,14 @@ public:
     }
 
     /** Glides to the new length over 0.6 s once prepared, at once before. Whole milliseconds,
-        kept between 1 sample and one less than the memory holds. */
+        kept between 1 sample and one less than the memory holds. Each setter keeps the previous
+        setting when given no finite number, which would otherwise poison the memory until the
+        next prepare. */
     void set_delay_time (float milliseconds)
     {
+        if (! std::isfinite (milliseconds))
+            return;
+
         const auto longest = (SampleType) juce::jmax (1, memory_length() - 1);
         const auto target = (SampleType) juce::roundToInt (milliseconds) * (SampleType) 0.001 * (SampleType) sample_rate;
         delay_samples.setTargetValue (juce::jlimit ((SampleType) 1, longest, target));
@@ -119,6 +124,9 @@ public:
 
     void set_feedback (SampleType amount)
     {
+        if (! std::isfinite (amount))
+            return;
+
         feedback = juce::jlimit ((SampleType) 0, (SampleType) 1, amount);
     }
 
@@ -126,6 +134,9 @@ public:
         a change costs no allocation on the audio thread. */
     void set_damping (SampleType hz)
     {
+        if (! std::isfinite (hz))
+            return;
+
         const auto highest = max_damping_fraction * (SampleType) sample_rate;
         const auto frequency = juce::jlimit (min_damping_hz, juce::jmax (min_damping_hz, highest), hz);
         *damping_coefficients = juce::dsp::IIR::ArrayCoefficients<SampleType>::makeFirstOrderLowPass (sample_rate, frequency);

@@ -2,6 +2,8 @@
 
 #include "engine/StageBlock.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr float ladder_drive = 1.2f;
@@ -52,13 +54,20 @@ void DroneFilter::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 void DroneFilter::set_cutoff (float hz)
 {
+    if (! std::isfinite (hz))
+        return;
+
+    cutoff_hz = hz;
     lowpass_filter.setCutoffFrequencyHz (hz);
     highpass_filter.setCutoffFrequencyHz (hz);
 }
 
 void DroneFilter::set_resonance (float amount)
 {
-    const auto resonance = juce::jlimit (0.0f, 1.0f, amount);
+    if (! std::isfinite (amount))
+        return;
+
+    resonance = juce::jlimit (0.0f, 1.0f, amount);
     lowpass_filter.setResonance (resonance);
     highpass_filter.setResonance (resonance);
 }

@@ -17,10 +17,12 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** Both ladders glide to the new cutoff themselves. Audio thread. */
+    /** Both ladders glide to the new cutoff themselves. Audio thread. A value that is no
+        finite number is ignored: it would poison the ladders' state until the next prepare. */
     void set_cutoff (float hz);
 
-    /** Clamped to 0..1; both ladders glide to it themselves. Audio thread. */
+    /** Clamped to 0..1; both ladders glide to it themselves. Audio thread. Ignored when it is
+        no finite number. */
     void set_resonance (float amount);
 
     /** 0 selects the low-pass, anything else the high-pass. Audio thread, after the cutoff
@@ -32,6 +34,10 @@ public:
     juce::dsp::LadderFilter<float> lowpass_filter;
     juce::dsp::LadderFilter<float> highpass_filter;
     int current_type = 0;
+
+    /** What the ladders were last given; the framework's ladder does not tell. */
+    float cutoff_hz = 200.0f;   // the ladder's own start
+    float resonance = 0.0f;
 
 private:
     int prepared_block_size = 0;

@@ -46,11 +46,12 @@ namespace
 
 void OrvessandreAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    drone_master->prepareToPlay (samplesPerBlock, sampleRate);
+    const int piece = std::min (samplesPerBlock, max_internal_block);
+    drone_master->prepareToPlay (piece, sampleRate);
 
-    render_buffer.setSize (stage_channels, std::max (samplesPerBlock, 0));
+    render_buffer.setSize (stage_channels, std::max (piece, 0));
     render_buffer.clear();
-    prepared_block_size = samplesPerBlock;
+    prepared_block_size = piece;
 
     last_midi_note = 0;
 }
@@ -98,6 +99,11 @@ void OrvessandreAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
                 buffer.clear (channel, start, length);
         }
     });
+}
+
+void OrvessandreAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    buffer.clear();
 }
 
 void OrvessandreAudioProcessor::apply_settings()

@@ -30,8 +30,20 @@ public:
     /** Every stage is built for the stereo output bus. */
     static constexpr int stage_channels = 2;
 
+    /** The longest piece the chain renders at once, whatever block size the host announces:
+        the framework's gain and bias stages take stack space in proportion to the piece, and
+        a host thread's stack may be small. Longer host blocks are rendered in pieces. */
+    static constexpr int max_internal_block = 2048;
+
     /** The root type of the state tree, in saved states and preset files. */
     static constexpr const char* state_type = "Orvessandre";
+
+    /** How a state document's root tag must match: exactly for the host's state block, ignoring
+        case for preset files. */
+    enum class RootTagMatch { exact, ignoring_case };
+
+    /** The largest state document read from outside, in bytes (host block text or preset file). */
+    static constexpr size_t max_state_document_bytes = 256 * 1024;
 
     OrvessandreAudioProcessor();
     ~OrvessandreAudioProcessor() override;
@@ -42,6 +54,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock; // the double-precision form keeps the framework's
+
+    /** Silence: the framework's default passes the host's input through, which an instrument
+        must never do. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -65,13 +82,23 @@ public:
     /** Creates the 24 parameters in host order and fills parameter_ids and parameter_values. */
     void initialize_parameters();
 
+    /** Reads a state document that came from outside (UTF-8 XML text, with or without an XML
+        declaration; num_bytes of it, no terminating zero needed) into a clean state tree, or returns an
+        invalid juce::ValueTree when it is refused. Bounded in size, attribute count and nesting depth,
+        valid UTF-8, no DOCTYPE, root tag "Orvessandre" (compared as `match` says); the returned tree's
+        type is always exactly "Orvessandre"; parameter values that are no numbers replaced by the
+        current values; at most one modulations_<e> child per engine (the first), amplitudes and rates
+        clamped. Changes nothing in the processor. */
+    juce::ValueTree read_state_document (const char* utf8, size_t num_bytes, RootTagMatch match) const;
+
     /** Appends one "modulations_" + e child per engine with every partial's amplitude and
         modulation rate. Used on a copy of the parameter state, never on the live one. */
     void add_modulations_data_to_valuetree (juce::ValueTree& tree);
 
-    /** Sets the partials' amplitudes and modulation rates from the tree's modulation children,
-        then removes those children so the rest can replace the parameter state. Values come
-        from outside: numbers are clamped to the partial's ranges, anything else is skipped. */
+    /** Sets the partials' amplitudes and modulation rates from the first modulation child of
+        each engine, then removes every modulation child, duplicates included, so that no stale
+        copy stays in the parameter state to be saved and read back later. Values come from
+        outside: numbers are clamped to the partial's ranges, anything else is skipped. */
     void restore_modulations_data_and_purge_valuetree (juce::ValueTree& tree);
 
     /** Replaces every parameter value in the tree that is no number by the parameter's current

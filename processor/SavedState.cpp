@@ -9,26 +9,32 @@ namespace
 {
     // The host state block: magic, text length, the state as one line of UTF-8 XML, a zero.
     constexpr juce::uint32 state_block_magic = 0x21324356;
-    constexpr int state_block_header_bytes = 8;
+    constexpr size_t state_block_header_bytes = 8;
     constexpr int state_block_length_offset = 4;
 
-    // The parser descends once per nested element, on the restoring thread's stack, and every
-    // element begins with a '<' of its own. A state holds some thirty elements; a text with
-    // more tags than this is none of ours, and one with thousands nested would overflow the
-    // stack.
-    constexpr std::ptrdiff_t most_tags = 1024;
-
-    // Entities defined in a document type declaration are expanded by the parser, each into
-    // the next, without bound; states are written without one.
-    constexpr std::string_view document_type_declaration { "<!DOCTYPE" };
+    // A state as this instrument writes it is some 8.5 KB: thirty elements two deep with about
+    // 240 attributes. These limits leave ample room for hand-edited files and keep the parser
+    // far from what hurts it: it descends once per nesting level on the caller's stack, and the
+    // framework pools attribute names in a sorted table, so restoring costs the square of their
+    // number.
+    constexpr int most_elements = 1024;
+    constexpr int most_attributes = 4096;
+    constexpr int deepest_nesting = 16;
 
     const juce::Identifier parameter_type { "PARAM" };
     const juce::Identifier parameter_id_property { "id" };
     const juce::Identifier parameter_value_property { "value" };
 
-    juce::Identifier modulations_type (size_t engine) { return "modulations_" + juce::String (engine); }
+    constexpr const char* modulations_prefix = "modulations_";
+
+    juce::Identifier modulations_type (size_t engine) { return modulations_prefix + juce::String (engine); }
     juce::Identifier amp_property (int partial) { return "partial_amp_" + juce::String (partial); }
     juce::Identifier rate_property (int partial) { return "partial_mod_rate_" + juce::String (partial); }
+
+    bool is_modulations_child (const juce::ValueTree& child)
+    {
+        return child.getType().toString().startsWith (modulations_prefix);
+    }
 
     /** The framework writes an XML declaration into its state block; the block holds the bare
         element, so it is written here. */
@@ -44,16 +50,11 @@ namespace
         out.writeByte (0);
     }
 
-    /** Whether the parser can take the text without running out of stack or memory. */
-    bool is_safe_to_parse (const char* text, const char* end)
+    /** The text of a host state block: the bytes present after the header, at most as many as
+        the length field says. Nothing when the header is not ours. */
+    std::optional<std::string_view> state_block_text (const void* data, int size)
     {
-        return std::search (text, end, document_type_declaration.begin(), document_type_declaration.end()) == end
-            && std::count (text, end, '<') <= most_tags;
-    }
-
-    std::unique_ptr<juce::XmlElement> read_state_block (const void* data, int size)
-    {
-        if (data == nullptr || size <= state_block_header_bytes)
+        if (data == nullptr || size <= (int) state_block_header_bytes)
             return {};
 
         const auto* bytes = static_cast<const char*> (data);
@@ -65,16 +66,137 @@ namespace
         if (length <= 0)
             return {};
 
-        // Only the bytes present count, up to the first zero. Text that is no valid UTF-8 is
-        // refused, since its decoding could run past the end of the block.
-        const auto* text = bytes + state_block_header_bytes;
-        const auto* text_end = std::find (text, text + std::min (size - state_block_header_bytes, length), '\0');
-        const auto text_bytes = (int) (text_end - text);
+        return std::string_view (bytes + state_block_header_bytes,
+                                 (size_t) std::min (size - (int) state_block_header_bytes, length));
+    }
 
-        if (! juce::CharPointer_UTF8::isValidString (text, text_bytes) || ! is_safe_to_parse (text, text_end))
-            return {};
+    bool starts_with (std::string_view text, std::string_view prefix)
+    {
+        return text.substr (0, prefix.size()) == prefix;
+    }
 
-        return juce::parseXML (juce::String::fromUTF8 (text, text_bytes));
+    /** Whether an '&' at the start of text begins one of the entities the parser expands into a
+        single character. Any other name would make it search for the next ';' wherever that is,
+        past quotes and tags, out of step with the walk below. */
+    bool is_character_entity (std::string_view text)
+    {
+        for (const std::string_view named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+            if (starts_with (text, named))
+                return true;
+
+        const bool hex = starts_with (text, "&#x");
+        size_t i = hex ? 3 : 2;
+        if (! hex && ! starts_with (text, "&#"))
+            return false;
+
+        const auto is_digit = [hex] (char c)
+        {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        };
+
+        const auto first_digit = i;
+        while (i < text.size() && is_digit (text[i]))
+            ++i;
+
+        return i > first_digit && i < text.size() && text[i] == ';';
+    }
+
+    /** Walks the text as the parser will and says whether it stays inside the limits above.
+        Stricter than the parser, so that the two never disagree on where a tag ends: markup
+        inside a tag, CDATA sections, document type declarations (whose entities the parser
+        expands each into the next without bound) and entities other than single characters are
+        refused. */
+    bool has_safe_shape (std::string_view text)
+    {
+        int depth = 0, elements = 0, attributes = 0;
+        size_t i = 0;
+
+        const auto skip_past = [&] (std::string_view terminator)
+        {
+            const auto found = text.find (terminator, i);
+            i = found == std::string_view::npos ? text.size() : found + terminator.size();
+            return found != std::string_view::npos;
+        };
+
+        const auto entity_is_safe = [&] { return text[i] != '&' || is_character_entity (text.substr (i)); };
+
+        while (i < text.size())
+        {
+            const auto rest = text.substr (i);
+
+            if (rest[0] != '<')
+            {
+                if (! entity_is_safe())
+                    return false;
+                ++i;
+                continue;
+            }
+
+            if (starts_with (rest, "<!--"))
+            {
+                i += 4;
+                if (! skip_past ("-->"))
+                    return false;
+                continue;
+            }
+
+            if (starts_with (rest, "<?"))
+            {
+                i += 2;
+                if (! skip_past ("?>"))
+                    return false;
+                continue;
+            }
+
+            if (starts_with (rest, "<!"))
+                return false;
+
+            if (starts_with (rest, "</"))
+            {
+                if (--depth < 0 || ! skip_past (">"))
+                    return false;
+                continue;
+            }
+
+            // An opening tag, up to its '>' outside quotes; an empty one ends in "/>".
+            if (++elements > most_elements || ++depth > deepest_nesting)
+                return false;
+
+            for (++i;; ++i)
+            {
+                if (i >= text.size())
+                    return false;
+
+                const char c = text[i];
+
+                if (c == '"' || c == '\'')
+                {
+                    for (++i; i < text.size() && text[i] != c; ++i)
+                        if (! entity_is_safe())
+                            return false;
+
+                    if (i >= text.size())
+                        return false;
+                }
+                else if (c == '<' || (c == '&' && ! entity_is_safe()))
+                {
+                    return false;
+                }
+                else if (c == '=' && ++attributes > most_attributes)
+                {
+                    return false;
+                }
+                else if (c == '>')
+                {
+                    if (text[i - 1] == '/')
+                        --depth;
+                    ++i;
+                    break;
+                }
+            }
+        }
+
+        return true;
     }
 
     bool is_digit (char c) { return c >= '0' && c <= '9'; }
@@ -140,6 +262,33 @@ namespace
 
         return {};
     }
+
+    /** A partial's amplitude as the tree holds it, inside 0..1; nothing when it is no number.
+        A level above 1 or a rate outside the modulator's range could only come from a damaged or
+        foreign state; what this instrument writes is always inside. */
+    std::optional<double> read_amp (const juce::ValueTree& modulations, int partial)
+    {
+        if (const auto amp = read_number (modulations, amp_property (partial)))
+            return juce::jlimit (0.0, 1.0, *amp);
+        return {};
+    }
+
+    std::optional<double> read_rate (const juce::ValueTree& modulations, int partial, const DronePartial& owner)
+    {
+        if (const auto rate = read_number (modulations, rate_property (partial)))
+            return juce::jlimit ((double) owner.mod_rate_range.start, (double) owner.mod_rate_range.end, *rate);
+        return {};
+    }
+
+    /** Writes a value back clamped, or drops it when it was no number, so that a restore leaves
+        that value as it was. */
+    void set_or_remove (juce::ValueTree& tree, const juce::Identifier& property, std::optional<double> value)
+    {
+        if (value)
+            tree.setProperty (property, *value, nullptr);
+        else
+            tree.removeProperty (property, nullptr);
+    }
 }
 
 void OrvessandreAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -153,20 +302,84 @@ void OrvessandreAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OrvessandreAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = read_state_block (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto text = state_block_text (data, sizeInBytes);
+    if (! text)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-
     // Case counts here, unlike for preset files.
-    if (tree.getType() != juce::Identifier (state_type))
+    auto tree = read_state_document (text->data(), text->size(), RootTagMatch::exact);
+    if (! tree.isValid())
         return;
 
     // The engines take the new modulation data first, then the parameters follow.
     restore_modulations_data_and_purge_valuetree (tree);
-    keep_parameter_values_numeric (tree);
     parameter_state.replaceState (tree);
+}
+
+juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8, size_t num_bytes,
+                                                                RootTagMatch match) const
+{
+    if (utf8 == nullptr || num_bytes > max_state_document_bytes)
+        return {};
+
+    // Only the text up to a first zero counts. Text that is no valid UTF-8 is refused, since
+    // its decoding could run past the end.
+    const std::string_view text (utf8, (size_t) (std::find (utf8, utf8 + num_bytes, '\0') - utf8));
+
+    if (text.empty() || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+        || ! has_safe_shape (text))
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    if (xml == nullptr)
+        return {};
+
+    const auto tag = xml->getTagName();
+    if (match == RootTagMatch::exact ? tag != state_type : ! tag.equalsIgnoreCase (state_type))
+        return {};
+
+    juce::ValueTree tree (state_type);
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    keep_parameter_values_numeric (tree);
+
+    // One modulations child per engine, the first, with its values clamped; a later duplicate
+    // or a child for an engine that does not exist is none of this instrument's.
+    std::vector<juce::ValueTree> modulations (drone_engines.size());
+    std::vector<juce::ValueTree> foreign;
+
+    for (auto child : tree)
+    {
+        if (! is_modulations_child (child))
+            continue;
+
+        size_t e = 0;
+        while (e < modulations.size() && ! child.hasType (modulations_type (e)))
+            ++e;
+
+        if (e == modulations.size() || modulations[e].isValid())
+            foreign.push_back (child);
+        else
+            modulations[e] = child;
+    }
+
+    for (const auto& child : foreign)
+        tree.removeChild (child, nullptr);
+
+    for (size_t e = 0; e < modulations.size(); ++e)
+    {
+        if (! modulations[e].isValid())
+            continue;
+
+        for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
+        {
+            const auto& partial = drone_engines[e]->partials[(size_t) k];
+            set_or_remove (modulations[e], amp_property (k), read_amp (modulations[e], k));
+            set_or_remove (modulations[e], rate_property (k), read_rate (modulations[e], k, partial));
+        }
+    }
+
+    return tree;
 }
 
 void OrvessandreAudioProcessor::add_modulations_data_to_valuetree (juce::ValueTree& tree)
@@ -190,8 +403,6 @@ void OrvessandreAudioProcessor::add_modulations_data_to_valuetree (juce::ValueTr
 
 void OrvessandreAudioProcessor::restore_modulations_data_and_purge_valuetree (juce::ValueTree& tree)
 {
-    std::vector<juce::ValueTree> found;
-
     for (size_t e = 0; e < drone_engines.size(); ++e)
     {
         const auto modulations = tree.getChildWithName (modulations_type (e));
@@ -202,22 +413,19 @@ void OrvessandreAudioProcessor::restore_modulations_data_and_purge_valuetree (ju
         {
             auto& partial = drone_engines[e]->partials[(size_t) k];
 
-            // A level above 1 or a rate outside the modulator's range could only come from a
-            // damaged or foreign state; what this instrument writes is always inside.
-            if (const auto amp = read_number (modulations, amp_property (k)))
-                partial.amp.store ((float) juce::jlimit (0.0, 1.0, *amp));
+            if (const auto amp = read_amp (modulations, k))
+                partial.amp.store ((float) *amp);
 
-            if (const auto rate = read_number (modulations, rate_property (k)))
-                partial.set_mod_rate ((float) juce::jlimit ((double) partial.mod_rate_range.start,
-                                                            (double) partial.mod_rate_range.end,
-                                                            *rate));
+            if (const auto rate = read_rate (modulations, k, partial))
+                partial.set_mod_rate ((float) *rate);
         }
-
-        found.push_back (modulations);
     }
 
-    for (const auto& child : found)
-        tree.removeChild (child, nullptr);
+    // Every modulation child leaves, not only those read: one left in the live state would be
+    // saved ahead of the fresh data and read back in its place on the next restore.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (is_modulations_child (tree.getChild (i)))
+            tree.removeChild (i, nullptr);
 }
 
 void OrvessandreAudioProcessor::keep_parameter_values_numeric (juce::ValueTree& tree) const

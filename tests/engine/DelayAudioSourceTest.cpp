@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,31 @@ namespace
         delay->prepareToPlay (block_size, setup.sample_rate);
         return delay;
     }
+
+    /** One sample of the given height at the very start, silence ever after. */
+    class ImpulseSource : public juce::AudioSource
+    {
+    public:
+        explicit ImpulseSource (float h) : height (h) {}
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            info.clearActiveBufferRegion();
+            if (fired || info.numSamples == 0)
+                return;
+
+            for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+                info.buffer->setSample (channel, info.startSample, height);
+            fired = true;
+        }
+
+    private:
+        float height;
+        bool fired = false;
+    };
 
     float largest_in_memory (const DelayLine<float>& line)
     {
@@ -88,18 +114,41 @@ TEST (DelayAudioSource, ANewDelayTimeGlidesOverSixTenthsOfASecond)
     EXPECT_FLOAT_EQ (length.getCurrentValue(), 22050.0f);
 }
 
-TEST (DelayAudioSource, FeedbackAndMixAreClamped)
+TEST (DelayAudioSource, FeedbackAndMixAreClampedAndSettingsThatAreNoNumbersIgnored)
 {
     struct Case { float given, stored; };
 
-    DelayAudioSource delay (new ConstantSource (0.0f), true);
-    for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.3f, 0.3f } })
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    // In order, on one delay: a value that is no number keeps the one before.
+    auto delay = make_delay (new_loud_noise(), { 10.0f, 0.0f, 1.0f });
+    delay->set_damping (3000.0f);
+    const auto damping = *delay->delay_line.feedback_filters.front().coefficients;
+
+    for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.2f, 0.0f }, Case { 0.3f, 0.3f },
+                          Case { nan, 0.3f }, Case { inf, 0.3f }, Case { -inf, 0.3f } })
     {
-        delay.set_feedback (c.given);
-        delay.set_mix (c.given);
-        EXPECT_EQ (delay.delay_line.feedback, c.stored) << c.given;
-        EXPECT_EQ (delay.mix.getTargetValue(), c.stored) << c.given;
+        delay->set_feedback (c.given);
+        delay->set_mix (c.given);
+        delay->set_damping (c.given);
+        EXPECT_EQ (delay->delay_line.feedback, c.stored) << c.given;
+        EXPECT_EQ (delay->mix.getTargetValue(), c.stored) << c.given;
+
+        if (! std::isfinite (c.given))
+        {
+            delay->set_delay_time (c.given);
+            EXPECT_FLOAT_EQ (delay->delay_line.delay_samples.getTargetValue(), 441.0f) << c.given;
+            EXPECT_EQ (delay->delay_line.feedback_filters.front().coefficients->coefficients, damping.coefficients) << c.given;
+        }
+
+        delay->set_damping (3000.0f);
     }
+
+    // Nothing that was refused reached the memory.
+    const auto output = render_blocks (*delay, 2, 4 * block_size, block_size);
+    EXPECT_TRUE (all_finite (output));
+    EXPECT_GT (peak (output, 0, output.getNumSamples()), 0.5f);
 }
 
 TEST (DelayAudioSource, WithNoMixTheOutputIsTheInput)
@@ -136,6 +185,51 @@ TEST (DelayAudioSource, FullyWetWithoutFeedbackIsTheSaturatedInputLater)
         ASSERT_NEAR (output.getSample (0, i), expected, 1.0e-4f) << "sample " << i;
         ASSERT_EQ (output.getSample (1, i), output.getSample (0, i)) << "sample " << i;
     }
+}
+
+// An impulse through a fractional delay, half wet, with feedback: each echo is split between
+// two samples by the read position, and the second echo is the first passed through the
+// damping low-pass, scaled by the feedback and saturated.
+TEST (DelayAudioSource, AnImpulseEchoesSplitDampedAndFedBack)
+{
+    constexpr float height = 0.8f, feedback = 0.5f, mix = 0.5f, damping_hz = 2000.0f;
+    constexpr double sample_rate = 44100.0;
+
+    // 1.4 ms counts as 1 ms: 44.1 samples, so each echo lands 0.9 on one sample, 0.1 on the next.
+    constexpr int whole = 44;
+    constexpr float after = 0.9f, before = 0.1f;
+
+    auto delay = make_delay (new ImpulseSource (height), { 1.4f, feedback, mix, sample_rate });
+    delay->set_damping (damping_hz);
+    const auto output = render_blocks (*delay, 2, 2 * block_size, block_size);
+
+    // The damping low-pass's impulse response, from its bilinear coefficients.
+    const double n = std::tan (juce::MathConstants<double>::pi * damping_hz / sample_rate);
+    const double b0 = n / (n + 1.0), a1 = (n - 1.0) / (n + 1.0);
+    const auto lowpass = [&] (int m) { return m < 0 ? 0.0 : m == 0 ? b0 : (b0 - a1 * b0) * std::pow (-a1, m - 1); };
+
+    // The memory holds the saturated impulse, then the saturated damped first echo.
+    const double saturated = std::tanh (height);
+    const auto memory = [&] (int i)
+    {
+        if (i == 0)
+            return saturated;
+        if (i < whole || i >= 2 * whole)
+            return 0.0;
+        const int m = i - whole;
+        return std::tanh (feedback * saturated * (after * lowpass (m) + before * lowpass (m - 1)));
+    };
+
+    const auto expected = [&] (int i)
+    {
+        const double dry = i == 0 ? height : 0.0;
+        const double delayed = i < whole ? 0.0 : after * memory (i - whole) + before * memory (i - whole - 1);
+        return mix * delayed + (1.0f - mix) * dry;
+    };
+
+    ASSERT_GT (std::abs (expected (2 * whole + 1)), 0.01) << "the second echo is there to be heard";
+    for (int i = 0; i < 3 * whole; ++i)
+        ASSERT_NEAR (output.getSample (0, i), expected (i), 1.0e-3) << "sample " << i;
 }
 
 TEST (DelayAudioSource, ANewMixAppliesFromTheNextBlockOn)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace stage_testing;
@@ -115,22 +116,36 @@ TEST (DroneFilter, ANewTypeStartsFromRestOnTheLatestSettings)
     EXPECT_TRUE (channels_equal (rendered, 1, expected, 1, 0, expected.getNumSamples()));
 }
 
-TEST (DroneFilter, ResonanceIsClampedToItsRange)
+TEST (DroneFilter, ResonanceIsClampedAndSettingsThatAreNoNumbersAreIgnored)
 {
-    struct Case { float given, in_range; };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    // The filters start at the cutoff above and no resonance; a value that is no number keeps
+    // what was set, where it would otherwise poison the ladder's state for good.
+    struct Case { const char* what; void (DroneFilter::*set) (float); float given, in_range; };
+    const Case cases[] {
+        { "resonance", &DroneFilter::set_resonance, 1.5f, 1.0f },
+        { "resonance", &DroneFilter::set_resonance, -0.5f, 0.0f },
+        { "resonance", &DroneFilter::set_resonance, nan, 0.0f },
+        { "resonance", &DroneFilter::set_resonance, inf, 0.0f },
+        { "cutoff", &DroneFilter::set_cutoff, nan, cutoff },
+        { "cutoff", &DroneFilter::set_cutoff, inf, cutoff },
+        { "cutoff", &DroneFilter::set_cutoff, -inf, cutoff },
+    };
 
     for (int type : { 0, 1 })
-        for (const auto c : { Case { 1.5f, 1.0f }, Case { -0.5f, 0.0f } })
+        for (const auto& c : cases)
         {
             auto clamped = make_noise_filter (type);
-            clamped->set_resonance (c.given);
+            ((*clamped).*c.set) (c.given);
             auto reference = make_noise_filter (type);
-            reference->set_resonance (c.in_range);
+            ((*reference).*c.set) (c.in_range);
 
             const auto expected = render_blocks (*reference, 1, 8 * block_size, block_size);
             const auto rendered = render_blocks (*clamped, 1, 8 * block_size, block_size);
             EXPECT_TRUE (channels_equal (rendered, 0, expected, 0, 0, expected.getNumSamples()))
-                << "type " << type << ", resonance " << c.given;
+                << "type " << type << ", " << c.what << " " << c.given;
         }
 
     // And the resonance is heard at all, or the comparison above would prove nothing.

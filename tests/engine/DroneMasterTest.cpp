@@ -28,6 +28,16 @@ TEST (SoftClip, FollowsTanhThenRisesSlowlyWithoutBound)
 
     for (float x = 0.0f; x < 3.0f; x += 0.125f)
         EXPECT_NEAR (soft_clip (x), std::tanh (x), 1.0e-3f) << x;
+
+    // The master stage shapes with it: a hot signal comes out well above 1, where tanh never
+    // goes. After a second prepare the level is up at once, and the high-pass passes the
+    // first sample almost whole.
+    constexpr float hot = 100.0f;
+    DroneMaster stage (new ConstantSource (hot), true, 2);
+    stage.prepareToPlay (block_size, 48000.0);
+    render_blocks (stage, 2, block_size, block_size);
+    stage.prepareToPlay (block_size, 48000.0);
+    EXPECT_NEAR (render_blocks (stage, 2, 1, 1).getSample (0, 0), soft_clip (hot), 1.0e-2f);
 }
 
 TEST (DroneMaster, LevelGlidesOverSixHundredthsOfASecond)

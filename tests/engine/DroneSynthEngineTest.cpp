@@ -108,9 +108,15 @@ TEST (DroneSynthEngine, EmptyBlocksAndChannellessBuffersOnlyTouchTheLevels)
     render_blocks (*engine, 1, block_size, block_size);
     ASSERT_GT (engine->partial_levels[0].load(), 0.0f);
 
+    // Cleared first, so that only this call can have set the levels.
+    for (auto& level : engine->partial_levels)
+        level = 0.0f;
+
     juce::AudioBuffer<float> no_channels (0, block_size);
     engine->getNextAudioBlock (juce::AudioSourceChannelInfo (no_channels));
-    EXPECT_GT (engine->partial_levels[0].load(), 0.0f);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT (engine->partial_levels[(size_t) k].load(), 0.0f) << "partial " << k;
+    EXPECT_EQ (engine->partial_levels[4].load(), 0.0f) << "an inactive partial is not rendered";
 
     juce::AudioBuffer<float> out (2, 16);
     out.clear();
@@ -139,6 +145,20 @@ TEST (DroneSynthEngine, DrawsItsOwnModulationDataWithinRange)
         identical += first.partials[(size_t) k].amp.load() == second.partials[(size_t) k].amp.load();
     }
     EXPECT_LT (identical, DroneSynthEngine::max_partials);
+
+    // From a known seed: per partial the rate first, 0.0001 + 0.1999 u^2 Hz from a uniform u,
+    // then the level.
+    constexpr juce::int64 seed = 1234;
+    first.random.setSeed (seed);
+    first.randomize_modulations();
+
+    juce::Random reference (seed);
+    for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
+    {
+        const double u = reference.nextFloat();
+        EXPECT_NEAR (first.partials[(size_t) k].get_mod_rate(), 0.0001 + 0.1999 * u * u, 1.0e-7) << "partial " << k;
+        EXPECT_EQ (first.partials[(size_t) k].amp.load(), reference.nextFloat()) << "partial " << k;
+    }
 }
 
 TEST (DroneSynthEngine, AbsurdLevelsFromAStateNeverOverflowTheVoice)

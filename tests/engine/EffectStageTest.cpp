@@ -175,6 +175,51 @@ TYPED_TEST (EffectStage, AnEmptyBlockOrBufferIsHarmless)
     EXPECT_EQ (peak (buffer, 0, block_size), 0.0f);
 }
 
+// The drive and master stages end in a second-order 5 Hz high-pass: a quiet sine comes
+// through as a Butterworth high-pass lets it, times the shaper's slope at rest.
+TEST (EffectChain, DriveAndMasterEndInASecondOrderHighPassAtFiveHertz)
+{
+    // A low rate: at 48 kHz the float filter's own rounding, around the drive's offset, is a
+    // few percent of so quiet a tone.
+    constexpr double rate = 8000.0;
+    constexpr float amplitude = 0.01f;
+    constexpr double corner_hz = 5.0;
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<juce::AudioSource> (*make) (juce::AudioSource*);
+        double slope_at_rest;
+    };
+
+    const double bias_slope = 1.0 - std::pow (std::tanh (0.125), 2.0); // tanh' at the bias
+    const Case cases[] {
+        { "drive", [] (juce::AudioSource* input) -> std::unique_ptr<juce::AudioSource>
+          { return std::make_unique<DroneDistortion> (input, true, num_channels); }, bias_slope },
+        { "master", [] (juce::AudioSource* input) -> std::unique_ptr<juce::AudioSource>
+          { return std::make_unique<DroneMaster> (input, true, num_channels); }, 1.0 },
+    };
+
+    for (const auto& c : cases)
+        for (const double hz : { 1.25, 5.0, 40.0 })
+        {
+            auto* tone = new juce::ToneGeneratorAudioSource();
+            tone->setAmplitude (amplitude);
+            tone->setFrequency (hz);
+            auto stage = c.make (tone);
+            stage->prepareToPlay (block_size, rate);
+
+            // Three seconds to settle, then two cycles of the lowest tone to measure.
+            const auto output = render_blocks (*stage, 1, (int) (4.6 * rate), block_size);
+            const int settled = (int) (3.0 * rate);
+            const double measured = peak (output, settled, output.getNumSamples() - settled) / amplitude;
+
+            const double r = std::pow (hz / corner_hz, 2.0);
+            const double butterworth = r / std::sqrt (1.0 + r * r);
+            EXPECT_NEAR (measured / c.slope_at_rest, butterworth, 0.03 * butterworth) << c.what << " at " << hz << " Hz";
+        }
+}
+
 TEST (EffectChain, RendersWithoutHeapTraffic)
 {
     // The chain as the instrument builds it, set every block the way the processor sets it.

@@ -116,6 +116,31 @@ TEST_F (VST3Host, PlaysAMidiNote)
     instance->releaseResources();
 }
 
+TEST_F (VST3Host, IsSilentWhenTheHostBypassesIt)
+{
+    // The framework's wrapper calls its bypassed processing here; by default that passes the
+    // input through, which an instrument must not.
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
+    instance->prepareToPlay (sample_rate, block_size);
+
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                     block_size);
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, block_size);
+
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, block_size), 0.0f) << "block " << block;
+    }
+
+    instance->releaseResources();
+}
+
 TEST_F (VST3Host, RoundTripsItsStateThroughTheHost)
 {
     auto* drive = parameter ("Drive");

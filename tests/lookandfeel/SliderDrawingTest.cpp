@@ -195,16 +195,17 @@ struct Knob
         slider.setColour (juce::Slider::rotarySliderFillColourId, fill);
     }
 
-    juce::Image draw (double value, bool bipolar, int width = 100, int height = 100)
+    /** The area (x, y, width, height) inside an image reaching to its bottom-right corner. */
+    juce::Image draw (double value, bool bipolar, int width = 100, int height = 100, int x = 0, int y = 0)
     {
         qlum::gui::set_bipolar (slider, bipolar);
         slider.setValue (value, juce::dontSendNotification);
         const auto params = slider.getRotaryParameters();
         const auto proportion = (float) slider.valueToProportionOfLength (value);
 
-        return rendering::draw (width, height, [&] (juce::Graphics& g)
+        return rendering::draw (x + width, y + height, [&] (juce::Graphics& g)
         {
-            look.drawRotarySlider (g, 0, 0, width, height, proportion, params.startAngleRadians,
+            look.drawRotarySlider (g, x, y, width, height, proportion, params.startAngleRadians,
                                    params.endAngleRadians, slider);
         });
     }
@@ -274,6 +275,37 @@ TEST (SliderDrawing, KnobGeometryInA100By60Area)
     EXPECT_EQ (image.getPixelAt (50, 16), front);
     EXPECT_EQ (image.getPixelAt (50, 26), front);
     EXPECT_EQ (image.getPixelAt (46, 20), front);
+
+    // Anywhere and at any size, odd ones included, whose centres fall between pixels: the
+    // same geometry around the area's centre, checked one pixel clear of every edge.
+    struct Area { int x, y, width, height; };
+
+    for (const auto a : { Area { 10, 20, 101, 61 }, Area { 7, 3, 61, 99 }, Area { 5, 11, 47, 47 } })
+    {
+        SCOPED_TRACE (juce::String (a.width) + " x " + juce::String (a.height) + " at " + juce::String (a.x) + ", " + juce::String (a.y));
+        const auto area = knob.draw (0.0, false, a.width, a.height, a.x, a.y);
+
+        const float r = (float) (std::min (a.width / 2, a.height / 2) - 2);
+        const float cx = (float) a.x + (float) a.width * 0.5f, cy = (float) a.y + (float) a.height * 0.5f;
+        const auto at = [&area] (float x, float y) { return area.getPixelAt ((int) std::floor (x), (int) std::floor (y)); };
+
+        EXPECT_EQ (at (cx - r - 1.0f, cy).getAlpha(), 0);
+        EXPECT_EQ (at (cx + r + 0.5f, cy).getAlpha(), 0);
+        EXPECT_EQ (at (cx, cy - r - 1.0f).getAlpha(), 0);
+        EXPECT_EQ (at (cx - r + 1.0f, cy), back);
+        EXPECT_EQ (at (cx + r - 1.5f, cy + r - 1.5f), back);
+        EXPECT_TRUE (near (at (cx - 0.825f * r, cy), pie));
+        EXPECT_EQ (at (cx - 0.75f * r + 1.0f, cy + 0.5f * r), front);
+        EXPECT_NE (at (cx - 0.75f * r - 1.0f, cy + 0.5f * r), front);
+
+        // The pointer's one column of fully covered pixels, over its fully covered rows.
+        const float column = std::floor (cx - 0.05f * r) + 1.0f;
+        for (float y = std::floor (cy - 0.45f * r) + 1.0f; y + 1.0f <= cy - 0.2f * r; y += 1.0f)
+            EXPECT_EQ (at (column, y), knob.fill) << y;
+
+        EXPECT_EQ (at (cx, cy - 0.45f * r - 1.5f), front);
+        EXPECT_EQ (at (cx, cy - 0.2f * r + 1.5f), front);
+    }
 }
 
 TEST (SliderDrawing, KnobWithoutImagesDrawsADarkCapOverItsPie)

@@ -145,9 +145,12 @@ TEST (WidgetDrawing, ScrollbarIsALightPillSlotWithADarkPillThumb)
 {
     BrosquelLook look;
 
-    // 8 wide: no slot inset, the thumb 1 unit inside the slot. 20 wide: slot inset 1, thumb inset 2.
+    // Up to 15 wide: no slot inset, the thumb 1 unit inside the slot. Wider: slot inset 1,
+    // thumb inset 2.
     const ScrollbarCase cases[] = {
         { 8, { light, dark, dark, dark, dark, dark, dark, light } },
+        { 15, { light, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, light } },
+        { 16, { dark, light, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, dark, light, dark } },
         { 20, { dark, light, dark, dark, dark, dark, dark, dark, dark, dark,
                 dark, dark, dark, dark, dark, dark, dark, dark, light, dark } },
     };
@@ -342,41 +345,57 @@ TEST (WidgetDrawing, SideAndBottomTabsOverhangTowardsTheContent)
     }
 }
 
-TEST (WidgetDrawing, LeftTabTextReadsFromBottomToTop)
+TEST (WidgetDrawing, SideTabTextIsTurnedToReadAlongTheBar)
 {
     BrosquelLook look;
-    TabBar tabs (look, juce::TabbedButtonBar::TabsAtLeft, 60, 300);
     look.setColour (juce::TabbedButtonBar::frontTextColourId, juce::Colours::white);
-    auto& tab = tabs.tab (0);
 
-    const auto image = rendering::draw (tab.getWidth(), tab.getHeight(), [&] (juce::Graphics& g)
+    // A "T": the lines of ink from the top of the letter down are its bar, long, then its
+    // stem, short. Where the top of the letter lies says how the text is turned: on the left
+    // for tabs at left (read from bottom to top), on the right for tabs at right, up for
+    // tabs at top or bottom.
+    struct Case
     {
-        look.drawTabButtonText (tab, g, true, false);
-    });
-
-    // A "T" turned a quarter counter-clockwise: its bar is a tall column on the left, its stem
-    // a short horizontal run to the right of it.
-    const auto inked_rows_in_column = [&image] (int x)
-    {
-        int count = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            count += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
-
-        return count;
+        juce::TabbedButtonBar::Orientation orientation;
+        int width, height;
+        bool columns;          // lines of ink run as columns, not rows
+        bool from_far_end;     // the top of the letter is at the right or bottom
     };
 
-    int first = -1, last = -1;
+    for (const auto c : { Case { juce::TabbedButtonBar::TabsAtLeft, 60, 300, true, false },
+                          Case { juce::TabbedButtonBar::TabsAtRight, 60, 300, true, true },
+                          Case { juce::TabbedButtonBar::TabsAtBottom, 300, 40, false, false } })
+    {
+        TabBar tabs (look, c.orientation, c.width, c.height);
+        auto& tab = tabs.tab (0);
 
-    for (int x = 0; x < image.getWidth(); ++x)
-        if (inked_rows_in_column (x) > 0)
+        const auto image = rendering::draw (tab.getWidth(), tab.getHeight(), [&] (juce::Graphics& g)
         {
-            first = first < 0 ? x : first;
-            last = x;
+            look.drawTabButtonText (tab, g, true, false);
+        });
+
+        std::vector<int> ink;
+        const int lines = c.columns ? image.getWidth() : image.getHeight();
+        const int across = c.columns ? image.getHeight() : image.getWidth();
+
+        for (int i = 0; i < lines; ++i)
+        {
+            const int line = c.from_far_end ? lines - 1 - i : i;
+            int count = 0;
+
+            for (int j = 0; j < across; ++j)
+                count += (c.columns ? image.getPixelAt (line, j) : image.getPixelAt (j, line)).getAlpha() > 128 ? 1 : 0;
+
+            if (count > 0 || ! ink.empty())
+                ink.push_back (count);
         }
 
-    ASSERT_GE (first, 0);
-    EXPECT_GT (inked_rows_in_column (first + 1), 3 * inked_rows_in_column (last - 1));
+        while (! ink.empty() && ink.back() == 0)
+            ink.pop_back();
+
+        ASSERT_GT (ink.size(), 3u) << c.orientation;
+        EXPECT_GT (ink[1], 3 * ink[ink.size() - 2]) << c.orientation;
+    }
 }
 
 TEST (WidgetDrawing, TabTextColourFollowsTheSpecifiedIdsOrContrastsTheTab)
@@ -425,19 +444,44 @@ TEST (WidgetDrawing, TabTextColourFollowsTheSpecifiedIdsOrContrastsTheTab)
 TEST (WidgetDrawing, AreaBehindTheFrontTabShadesTowardsTheTabs)
 {
     BrosquelLook look;
-    TabBar tabs (look, juce::TabbedButtonBar::TabsAtTop, 200, 40);
 
-    const auto image = rendering::draw (200, 40, [&] (juce::Graphics& g)
+    // In every orientation: the line along the content edge over a shadow fading from it
+    // across a fifth of the bar, nothing beyond. at (depth) is the pixel that far from the
+    // content edge, half-way along the bar.
+    struct Case
     {
-        look.drawTabAreaBehindFrontButton (tabs.bar, g, 200, 40);
-    });
+        juce::TabbedButtonBar::Orientation orientation;
+        int width, height;
+        juce::Point<int> (*at) (int w, int h, int depth);
+    };
 
-    // The line along the content edge over a shadow fading from it across the last fifth,
-    // nothing above.
-    EXPECT_EQ (image.getPixelAt (100, 39).withAlpha (1.0f), juce::Colours::black);
-    EXPECT_GT (image.getPixelAt (100, 39).getAlpha(), 0x80);
-    EXPECT_GT (image.getPixelAt (100, 37).getAlpha(), image.getPixelAt (100, 33).getAlpha());
-    EXPECT_GT (image.getPixelAt (100, 33).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (100, 20).getAlpha(), 0);
+    const Case cases[] = {
+        { juce::TabbedButtonBar::TabsAtTop, 200, 40, [] (int w, int h, int d) { return juce::Point<int> (w / 2, h - 1 - d); } },
+        { juce::TabbedButtonBar::TabsAtBottom, 200, 40, [] (int w, int, int d) { return juce::Point<int> (w / 2, d); } },
+        { juce::TabbedButtonBar::TabsAtLeft, 40, 200, [] (int w, int h, int d) { return juce::Point<int> (w - 1 - d, h / 2); } },
+        { juce::TabbedButtonBar::TabsAtRight, 40, 200, [] (int, int h, int d) { return juce::Point<int> (d, h / 2); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TabBar tabs (look, c.orientation, c.width, c.height);
+
+        const auto image = rendering::draw (c.width, c.height, [&] (juce::Graphics& g)
+        {
+            look.drawTabAreaBehindFrontButton (tabs.bar, g, c.width, c.height);
+        });
+
+        const auto pixel = [&] (int depth)
+        {
+            const auto p = c.at (c.width, c.height, depth);
+            return image.getPixelAt (p.x, p.y);
+        };
+
+        EXPECT_EQ (pixel (0).withAlpha (1.0f), juce::Colours::black) << c.orientation;
+        EXPECT_GT (pixel (0).getAlpha(), 0x80) << c.orientation;
+        EXPECT_GT (pixel (2).getAlpha(), pixel (6).getAlpha()) << c.orientation;
+        EXPECT_GT (pixel (6).getAlpha(), 0) << c.orientation;
+        EXPECT_EQ (pixel (20).getAlpha(), 0) << c.orientation;
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/DelayAudioSource.h"
 #include "engine/MixerChannelSource.h"
 #include "support/AllocationCounter.h"
+#include "support/SmallStack.h"
 
 #include <limits>
 
@@ -135,8 +136,16 @@ TEST_F (AudioBlock, HarmonicCountSetsHowManyPartialsSound)
         for (auto* engine : p.drone_engines)
         {
             EXPECT_EQ (engine->num_active_partials, expected);
+
+            // Partials that have just joined play their harmonic in the very block they join.
+            const float fundamental = engine->partials[0].oscillator.getFrequency();
             for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
+            {
                 EXPECT_EQ (engine->partial_levels[(size_t) k].load() > 0.0f, k < expected) << "partial " << k;
+                if (k < expected)
+                    EXPECT_FLOAT_EQ (engine->partials[(size_t) k].oscillator.getFrequency(), fundamental * (float) (k + 1))
+                        << "partial " << k;
+            }
         }
     }
 }
@@ -147,7 +156,8 @@ TEST_F (AudioBlock, LevelsAndPercentagesReachTheStages)
     set (processor, { { slot::level_0, -10 }, { slot::level_1, -20 }, { slot::level_2, -30 }, { slot::sub_level, -40 },
                       { slot::noise_level, -50 }, { slot::delay_mix, 50 }, { slot::delay_feed, 60 },
                       { slot::reverb_size, 30 }, { slot::reverb_damp, 20 }, { slot::reverb_mix, 40 }, { slot::output_level, 3 },
-                      { slot::drive, 12 }, { slot::filter_type, 1 }, { slot::delay_time, 500 } });
+                      { slot::drive, 12 }, { slot::filter_type, 1 }, { slot::delay_time, 500 },
+                      { slot::filter_cut, 2000 }, { slot::filter_res, 40 }, { slot::delay_damp, 5000 } });
     render (processor, block_size);
 
     const float levels[] { -10, -20, -30, -40, -50 };
@@ -155,6 +165,18 @@ TEST_F (AudioBlock, LevelsAndPercentagesReachTheStages)
         EXPECT_NEAR (processor.mixer_channels[channel]->gain.getGainDecibels(), levels[channel], 1.0e-3f);
 
     EXPECT_EQ (processor.drone_filter->current_type, 1);
+    EXPECT_FLOAT_EQ (processor.drone_filter->cutoff_hz, 2000.0f);
+    EXPECT_FLOAT_EQ (processor.drone_filter->resonance, 0.4f);
+
+    const auto damping = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sample_rate, 5000.0f);
+    const auto* k = processor.delay_source->delay_line.feedback_filters.front().coefficients->getRawCoefficients();
+    EXPECT_FLOAT_EQ (k[0], damping[0] / damping[2]);
+    EXPECT_FLOAT_EQ (k[2], damping[3] / damping[2]);
+
+    // The sub tone is a full-scale sine; its channel sets the level.
+    juce::AudioBuffer<float> sub (1, (int) (sub_seconds * sample_rate));
+    processor.tone_generator->getNextAudioBlock (juce::AudioSourceChannelInfo (sub));
+    EXPECT_NEAR (sub.getMagnitude (0, 0, sub.getNumSamples()), 1.0f, 1.0e-3f);
     EXPECT_FLOAT_EQ (processor.delay_source->delay_line.delay_samples.getTargetValue(), (float) (0.5 * sample_rate));
     EXPECT_FLOAT_EQ (processor.delay_source->mix.getTargetValue(), 0.5f);
     EXPECT_FLOAT_EQ (processor.delay_source->delay_line.feedback, 0.6f);
@@ -240,6 +262,29 @@ TEST_F (AudioBlock, InputAudioIsNeverHeard)
     const auto quiet = render (twin, block_size);
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_TRUE (stage_testing::channels_equal (loud, channel, quiet, channel, 0, block_size)) << "channel " << channel;
+
+    // Bypassed by the host, an instrument is silent rather than passing its input through.
+    juce::FloatVectorOperations::fill (loud.getWritePointer (0), 100.0f, block_size);
+    processor.processBlockBypassed (loud, none);
+    EXPECT_EQ (stage_testing::peak (loud, 0, block_size), 0.0f);
+}
+
+// A host may announce a huge block and render on a thread with a modest stack; the chain is
+// prepared for no more than its own largest piece, and the rest comes in pieces.
+TEST_F (AudioBlock, AHugeAnnouncedBlockRendersOnASmallStack)
+{
+    constexpr int huge_block = 131072;
+    constexpr size_t host_thread_stack = 512 * 1024;
+
+    juce::AudioBuffer<float> out;
+    small_stack::run (host_thread_stack, [&]
+    {
+        processor.prepareToPlay (sample_rate, huge_block);
+        out = render (processor, huge_block);
+    });
+
+    EXPECT_TRUE (stage_testing::all_finite (out));
+    EXPECT_GT (stage_testing::peak (out, huge_block - block_size, block_size), 0.0f);
 }
 
 TEST_F (AudioBlock, AnyValueAHostSendsReachesTheEngineFiniteAndInRange)

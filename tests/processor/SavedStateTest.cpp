@@ -1,5 +1,7 @@
 #include "processor/ProcessorFixture.h"
+#include "support/SmallStack.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -129,7 +131,7 @@ TEST_F (SavedState, RestoreWithoutModulationDataSetsOnlyTheParameters)
     EXPECT_EQ (modulation_data (processor), before);
 }
 
-TEST_F (SavedState, ModulationRestoreSetsWhatIsThereAndRemovesOnlyWhatItRead)
+TEST_F (SavedState, ModulationRestoreSetsFromTheFirstChildAndRemovesEveryModulationChild)
 {
     const auto before = modulation_data (processor);
 
@@ -138,7 +140,7 @@ TEST_F (SavedState, ModulationRestoreSetsWhatIsThereAndRemovesOnlyWhatItRead)
     partial_data.setProperty ("partial_amp_3", 0.25, nullptr);
     partial_data.setProperty ("partial_mod_rate_5", 0.125, nullptr);
     tree.appendChild (partial_data, nullptr);
-    tree.appendChild (juce::ValueTree ("modulations_1"), nullptr);
+    tree.appendChild (juce::ValueTree ("modulations_1").setProperty ("partial_amp_3", 0.75, nullptr), nullptr);
     tree.appendChild (juce::ValueTree ("modulations_7"), nullptr);
     tree.appendChild (juce::ValueTree ("something_else"), nullptr);
 
@@ -150,11 +152,26 @@ TEST_F (SavedState, ModulationRestoreSetsWhatIsThereAndRemovesOnlyWhatItRead)
     expected[engine_1 + 5 * 2 + 1] = 0.125f;
     EXPECT_EQ (modulation_data (processor), expected);
 
-    ASSERT_EQ (tree.getNumChildren(), 3);
-    EXPECT_EQ (tree.getChild (0).getType().toString(), "modulations_1");
-    EXPECT_EQ (tree.getChild (0).getNumProperties(), 0);
-    EXPECT_EQ (tree.getChild (1).getType().toString(), "modulations_7");
-    EXPECT_EQ (tree.getChild (2).getType().toString(), "something_else");
+    // A modulation child left behind would end up in the live state, saved ahead of the fresh
+    // data and read back in its place.
+    ASSERT_EQ (tree.getNumChildren(), 1);
+    EXPECT_EQ (tree.getChild (0).getType().toString(), "something_else");
+}
+
+// A state holding two copies of one engine's data: the first counts, and no stale copy
+// survives to be saved and read back later.
+TEST_F (SavedState, DuplicateModulationDataNeverComesBack)
+{
+    const auto amp_0 = [] (const char* amp) { return juce::String (R"(<modulations_0 partial_amp_0=")") + amp + "\"/>"; };
+    restore (processor, state_block ("<Orvessandre>" + amp_0 ("0.25") + amp_0 ("0.75") + "</Orvessandre>"));
+    EXPECT_EQ (processor.drone_engines[0]->partials[0].amp.load(), 0.25f);
+
+    processor.drone_engines[0]->partials[0].amp = 0.5f;   // as the randomizer would
+    const auto block = saved_state (processor);
+    EXPECT_EQ (juce::parseXML (text_of (block))->getNumChildElements(), 24 + 3);
+
+    restore (processor, block);
+    EXPECT_EQ (processor.drone_engines[0]->partials[0].amp.load(), 0.5f);
 }
 
 // Each bad block leaves the instrument exactly as it was, or clamps what is out of range.
@@ -178,6 +195,19 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
     constexpr int deep = 100000;
     const auto nested = juce::String::repeatedString ("<a>", deep) + params ("72") + juce::String::repeatedString ("</a>", deep);
 
+    // Nested within every other limit: the parser would descend once per level, and a few
+    // hundred levels overflow a small host thread's stack.
+    constexpr int too_deep = 300;
+    const auto deep_nest = juce::String::repeatedString ("<a>", too_deep) + juce::String::repeatedString ("</a>", too_deep);
+
+    // Each attribute name costs a search in the framework's pool of names.
+    juce::String many_attributes ("<x");
+    for (int i = 0; i < 5000; ++i)
+        many_attributes << " a" << i << "=\"\"";
+    many_attributes << "/>";
+
+    const auto padding = "<!--" + juce::String::repeatedString (" ", 300 * 1024) + "-->";
+
     const unsigned char not_utf8[] { 0xc3, 0x28, 0xff, 0xfe };
     auto broken_text = state_block (good_text);
     broken_text.copyFrom (not_utf8, 8 + 14, sizeof (not_utf8));
@@ -197,6 +227,7 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         { "zero length", state_block (good_text, 0) },
         { "negative length", state_block (good_text, 0x80000000LL) },
         { "length past the data: what is there is read", truncated, 72.0f },
+        { "length short of the text: only what it counts is read", state_block (good_text + "<unclosed", good_text.length()), 72.0f },
         { "no XML", state_block ("just words") },
         { "empty text", state_block ("", 10) },
         { "root in other case", state_block ("<orvessandre>" + params ("72") + "</orvessandre>") },
@@ -204,6 +235,11 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         { "not UTF-8", broken_text },
         { "a document type declaration", state_block (R"(<!DOCTYPE Orvessandre [<!ENTITY high "72">]>)" + wrap (params ("&high;"))) },
         { "elements nested thousands deep", state_block (wrap (nested)) },
+        { "elements nested hundreds deep", state_block (wrap (params ("72") + deep_nest)) },
+        { "thousands of attributes", state_block (wrap (params ("72") + many_attributes)) },
+        { "more text than any state", state_block (wrap (params ("72") + padding)) },
+        { "an entity the parser would look up", state_block (wrap (params ("7&two;2"))) },
+        { "a CDATA section", state_block (wrap (params ("72") + "<![CDATA[<a>]]>")) },
         { "no modulations child", state_block (wrap (params ("60"))) },
         { "modulations child without properties", state_block (wrap (params ("60") + "<modulations_0/>")) },
         { "words for numbers", state_block (wrap (params ("loud") + modulation ("half", "slow"))) },
@@ -241,4 +277,132 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
     }
 
     processor.setStateInformation (nullptr, 100);
+}
+
+// Hosts restore on threads of their own, some with small stacks, and wait for the call.
+TEST_F (SavedState, HostileStatesAreRefusedQuicklyOnASmallStack)
+{
+    constexpr size_t host_thread_stack = 128 * 1024;
+    constexpr double quick_ms = 100.0;
+
+    std::string attributes ("<Orvessandre><x");
+    for (int i = 0; i < 1000000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    attributes += "/></Orvessandre>";
+
+    const auto nested = [] (int depth)
+    {
+        return "<Orvessandre>" + juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth)
+             + "</Orvessandre>";
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> states[] {
+        { "a million attributes", state_block (juce::String (attributes)) },
+        { "nested 100,000 deep", state_block (nested (100000)) },
+        { "nested 500 deep in a small text", state_block (nested (500)) },
+    };
+
+    set (processor, slot::note_0, 60.0f);
+    const auto params_before = parameter_snapshot (processor);
+    const auto data_before = modulation_data (processor);
+
+    for (const auto& [what, block] : states)
+    {
+        SCOPED_TRACE (what);
+        double elapsed_ms = 0.0;
+
+        small_stack::run (host_thread_stack, [&, &block = block]
+        {
+            const auto start = std::chrono::steady_clock::now();
+            restore (processor, block);
+            elapsed_ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        });
+
+        EXPECT_LT (elapsed_ms, quick_ms);
+        EXPECT_EQ (parameter_snapshot (processor), params_before);
+        EXPECT_EQ (modulation_data (processor), data_before);
+    }
+}
+
+// The one path every state from outside takes, host block or preset file: a clean tree of
+// the instrument's own type, or nothing, and the processor untouched either way.
+TEST_F (SavedState, StateDocumentsComeBackCleanOrNotAtAll)
+{
+    using Match = OrvessandreAudioProcessor::RootTagMatch;
+
+    const auto read = [this] (const juce::String& text, Match match)
+    {
+        return processor.read_state_document (text.toRawUTF8(), text.getNumBytesAsUTF8(), match);
+    };
+
+    // A preset file as the framework writes one by default: declaration, indentation, lines.
+    juce::ValueTree saved = processor.parameter_state.copyState();
+    processor.add_modulations_data_to_valuetree (saved);
+    const auto file_text = saved.createXml()->toString();
+    ASSERT_TRUE (file_text.startsWith ("<?xml"));
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        Match match;
+        bool accepted;
+    } cases[] {
+        { "host text", "<Orvessandre/>", Match::exact, true },
+        { "root in other case for the host", "<orvessandre/>", Match::exact, false },
+        { "root in other case for a preset", "<ORVESSANDRE/>", Match::ignoring_case, true },
+        { "other root for a preset", "<Orvessandres/>", Match::ignoring_case, false },
+        { "a preset file as written", file_text, Match::ignoring_case, true },
+        { "nothing", "", Match::ignoring_case, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto tree = read (c.text, c.match);
+        EXPECT_EQ (tree.isValid(), c.accepted);
+        if (tree.isValid())
+        {
+            EXPECT_EQ (tree.getType().toString(), "Orvessandre");
+        }
+    }
+
+    // Bounded before anything else is looked at, terminating zero or none.
+    const juce::String big = "<Orvessandre " + juce::String::repeatedString (" ", (int) OrvessandreAudioProcessor::max_state_document_bytes) + "/>";
+    EXPECT_FALSE (read (big, Match::exact).isValid());
+    EXPECT_TRUE (processor.read_state_document ("<Orvessandre/>trailing", 14, Match::exact).isValid());
+
+    // Values are cleaned in the tree itself, and nothing reaches the processor.
+    set (processor, slot::note_0, 60.0f);
+    const auto params_before = parameter_snapshot (processor);
+    const auto data_before = modulation_data (processor);
+
+    const auto tree = read (R"(<orvessandre><PARAM id="note_0" value="loud"/>)"
+                            R"(<modulations_0 partial_amp_0="7" partial_mod_rate_0="slow" partial_amp_1="0.5"/>)"
+                            R"(<modulations_0 partial_amp_0="0.25"/><modulations_9/></orvessandre>)",
+                            Match::ignoring_case);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (parameter_snapshot (processor), params_before);
+    EXPECT_EQ (modulation_data (processor), data_before);
+
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_EQ ((float) tree.getChild (0).getProperty ("value"), 60.0f);
+    const auto modulations = tree.getChild (1);
+    EXPECT_TRUE (modulations.hasType ("modulations_0"));
+    EXPECT_EQ ((double) modulations.getProperty ("partial_amp_0"), 1.0);
+    EXPECT_FALSE (modulations.hasProperty ("partial_mod_rate_0"));
+    EXPECT_EQ ((double) modulations.getProperty ("partial_amp_1"), 0.5);
+
+    // What the preset loader does with it: the data and parameters arrive, and a save holds
+    // exactly the three current modulation children.
+    auto loaded = tree;
+    processor.suspendProcessing (true);
+    processor.restore_modulations_data_and_purge_valuetree (loaded);
+    processor.parameter_state.replaceState (loaded);
+    processor.suspendProcessing (false);
+
+    EXPECT_EQ (processor.drone_engines[0]->partials[0].amp.load(), 1.0f);
+    EXPECT_EQ (processor.drone_engines[0]->partials[1].amp.load(), 0.5f);
+    EXPECT_EQ (value (processor, slot::note_0), 60.0f);
+    EXPECT_EQ (juce::parseXML (text_of (saved_state (processor)))->getNumChildElements(), 24 + 3);
 }
