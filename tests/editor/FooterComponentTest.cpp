@@ -3,6 +3,7 @@
 #include "lookandfeel/BrosquelLook.h"
 #include "processor/ProcessorFixture.h"
 #include "support/Rendering.h"
+#include "support/StateDocuments.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@
 namespace
 {
     namespace slot = parameter_slot;
-
-    juce::MemoryBlock bytes (const juce::String& text)
-    {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
 
     /** A preset file's text whose only setting is note_0 (an exact whole-number range). */
     juce::String preset_text (float note, const juce::String& root = "Orvessandre")
@@ -160,7 +156,7 @@ TEST_F (Footer, LoadsPresetsWhoseRootTagDiffersOnlyInCase)
 {
     write ("Lower.opst", preset_text (70, "orvessandre"));
     write ("Pad.2.opst", preset_text (71));
-    auto marked = bytes (preset_text (72));
+    auto marked = state_documents::bytes (preset_text (72));
     marked.insert ("\xEF\xBB\xBF", 3, 0);
     ASSERT_TRUE (presets.folder.getChildFile ("Marked.opst").replaceWithData (marked.getData(), marked.getSize()));
     write ("Other.opst", preset_text (73, "Orvessandres"));
@@ -436,45 +432,51 @@ TEST_F (Footer, ResetIsOneHostGesturePerParameterAndLeavesModulationDataAndName)
     EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
 }
 
-// Preset files are shared and downloaded. None of these may change the instrument, and none
-// may stop the audio: a refused file never suspends processing.
-TEST_F (Footer, HostilePresetFilesChangeNothing)
+// Preset files are shared and downloaded. Those refused change nothing and never stop the
+// audio: processing is not suspended for them. The rest load with their values cleaned.
+TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
 {
-    const auto wrap = [] (const juce::String& children) { return "<Orvessandre>" + children + "</Orvessandre>"; };
-    const auto note_param = [] (const char* text) { return juce::String (R"(<PARAM id="note_0" value=")") + text + "\"/>"; };
-
-    constexpr int deep = 100000;
-    const auto nested = juce::String::repeatedString ("<a>", deep) + juce::String::repeatedString ("</a>", deep);
-    const auto padding = "<!--" + juce::String::repeatedString (" ", (int) OrvessandreAudioProcessor::max_state_document_bytes) + "-->";
+    using namespace state_documents;
 
     juce::MemoryOutputStream utf16;
     utf16.writeText (wrap (note_param ("72")), true, true, nullptr);
 
-    auto not_utf8 = bytes (wrap (note_param ("72")));
-    not_utf8[30] = (char) 0xff;
-
-    const auto write_bytes = [] (const juce::MemoryBlock& data)
-    {
-        return [data] (const juce::File& file) { ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize())); };
+    // Files only a preset can be, then every document from outside.
+    std::vector<Case> cases {
+        { "empty", {} },
+        { "cut short", bytes (preset_text (72).dropLastCharacters (20)) },
+        { "UTF-16", utf16.getMemoryBlock() },
     };
-
-    const std::pair<const char*, std::function<void (const juce::File&)>> files[] {
-        { "missing", [] (const juce::File&) {} },
-        { "a folder", [] (const juce::File& file) { file.createDirectory(); } },
-        { "empty", write_bytes ({}) },
-        { "no XML", write_bytes (bytes ("just words")) },
-        { "other root", write_bytes (bytes (preset_text (72, "Other"))) },
-        { "cut short", write_bytes (bytes (preset_text (72).dropLastCharacters (20))) },
-        { "not UTF-8", write_bytes (not_utf8) },
-        { "UTF-16", write_bytes (utf16.getMemoryBlock()) },
-        { "a document type declaration", write_bytes (bytes (R"(<!DOCTYPE Orvessandre [<!ENTITY high "72">]>)" + wrap (note_param ("&high;")))) },
-        { "nested thousands deep", write_bytes (bytes (wrap (note_param ("72") + nested))) },
-        { "larger than any state", write_bytes (bytes (wrap (note_param ("72") + padding))) },
-    };
+    for (auto& c : hostile_cases())
+        cases.push_back (std::move (c));
 
     auto& footer = make_footer();
     const auto params_before = parameter_snapshot (processor);
     const auto data_before = modulation_data (processor);
+
+    const auto load = [&] (const Case& c)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = presets.folder.getChildFile (juce::String (c.what) + ".opst");
+        ASSERT_TRUE (file.replaceWithData (c.text.getData(), c.text.getSize()));
+
+        // As before every case: a cleaned one may have set note_0 and the first partial.
+        processor.current_preset_name = "Init";
+        set (processor, slot::note_0, 60.0f);
+        auto& first_partial = processor.drone_engines[0]->partials[0];
+        first_partial.amp = data_before[0];
+        first_partial.set_mod_rate (data_before[1]);
+
+        footer.load_preset (file);
+
+        auto expected_params = params_before;
+        auto expected_data = data_before;
+        expect_restored (c, expected_params, expected_data);
+
+        EXPECT_EQ (processor.current_preset_name, c.accepted ? file.getFileNameWithoutExtension() : "Init");
+        EXPECT_EQ (parameter_snapshot (processor), expected_params);
+        EXPECT_EQ (modulation_data (processor), expected_data);
+    };
 
     // A render in progress holds the callback lock; a load that tried to suspend processing
     // would wait for it until the render gives up.
@@ -493,29 +495,26 @@ TEST_F (Footer, HostilePresetFilesChangeNothing)
     });
     rendering.wait();
 
-    for (const auto& [what, make] : files)
+    presets.folder.getChildFile ("a folder.opst").createDirectory();
+    for (const auto* name : { "missing.opst", "a folder.opst" })
     {
-        SCOPED_TRACE (what);
-        const auto file = presets.folder.getChildFile (juce::String (what) + ".opst");
-        make (file);
-
-        footer.load_preset (file);
-
+        footer.load_preset (presets.folder.getChildFile (name));
         EXPECT_EQ (processor.current_preset_name, "Init");
         EXPECT_EQ (parameter_snapshot (processor), params_before);
         EXPECT_EQ (modulation_data (processor), data_before);
     }
 
+    for (const auto& c : cases)
+        if (! c.accepted)
+            load (c);
+
     loads_done = true;
     audio_thread.join();
     EXPECT_FALSE (render_gave_up.load()) << "a refused preset suspended processing";
 
-    // Values that are no numbers leave what they would set as it was; the rest of the file loads.
-    write ("Words.opst", wrap (note_param ("loud") + R"(<modulations_0 partial_amp_0="nan" partial_mod_rate_0="inf"/>)"));
-    footer.load_preset (presets.folder.getChildFile ("Words.opst"));
-    EXPECT_EQ (processor.current_preset_name, "Words");
-    EXPECT_EQ (parameter_snapshot (processor), params_before);
-    EXPECT_EQ (modulation_data (processor), data_before);
+    for (const auto& c : cases)
+        if (c.accepted)
+            load (c);
 }
 
 TEST (FooterLayout, StripAndArtworkInWholePixels)
