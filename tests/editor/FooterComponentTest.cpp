@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,11 +17,11 @@ namespace
 {
     namespace slot = parameter_slot;
 
-    /** A preset file's text whose only setting is note_0 (an exact whole-number range). */
-    juce::String preset_text (float note, const juce::String& root = "Orvessandre")
+    /** A preset file's text whose only setting is note_0. */
+    juce::String preset_text (int note, const juce::String& root = "Orvessandre")
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + R"(><PARAM id="note_0" value=")"
-             + juce::String (note) + "\"/></" + root + ">\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">"
+             + state_documents::note_param (juce::String (note).toRawUTF8()) + "</" + root + ">\n";
     }
 
     struct MenuItem
