@@ -13,6 +13,16 @@ namespace
     constexpr int parameter_version = 1;
 
     constexpr const char* first_preset_name = "Init";
+
+    // The input is declared but never heard. Hosts that would route audio through it, or
+    // warn about feedback, get the instrument with its input off: the Standalone would open
+    // muted under a banner, and an LV2 host may feed a MIDI track through the audio inputs
+    // and leave the instrument silent. The VST3 keeps both buses.
+    bool input_starts_disabled (juce::AudioProcessor::WrapperType wrapper)
+    {
+        return wrapper == juce::AudioProcessor::wrapperType_Standalone
+            || wrapper == juce::AudioProcessor::wrapperType_LV2;
+    }
 }
 
 OrvessandreAudioProcessor::OrvessandreAudioProcessor()
@@ -64,6 +74,9 @@ OrvessandreAudioProcessor::OrvessandreAudioProcessor()
     presets_directory.createDirectory();
 
     current_preset_name = first_preset_name;
+
+    if (input_starts_disabled (wrapperType))
+        getBus (true, 0)->enable (false);
 }
 
 OrvessandreAudioProcessor::~OrvessandreAudioProcessor() = default;
@@ -122,6 +135,11 @@ bool OrvessandreAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
     // The stages are built for two channels. The input is never heard, but the declared
     // configurations take one or two input channels, or none.
     const auto input = layouts.getMainInputChannelSet();
+
+    // The LV2 wrapper switches every bus on after construction, and its ports are written
+    // from that layout; there, the input stays off.
+    if (wrapperType == wrapperType_LV2 && ! input.isDisabled())
+        return false;
 
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
         && (input == juce::AudioChannelSet::stereo()

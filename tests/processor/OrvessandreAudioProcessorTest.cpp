@@ -115,6 +115,48 @@ TEST_F (ProcessorConstruction, AcceptsOnlyTheDeclaredLayouts)
     }
 }
 
+// The input is never heard. Where a host would route through it or mute it, the instrument
+// comes with its input off; the VST3 keeps both buses.
+TEST (ProcessorBuses, InputStartsDisabledInTheStandaloneAndTheLv2)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+
+    const struct
+    {
+        Wrapper wrapper;
+        bool input_enabled;
+    } cases[] {
+        { juce::AudioProcessor::wrapperType_Undefined, true },
+        { juce::AudioProcessor::wrapperType_VST3, true },
+        { juce::AudioProcessor::wrapperType_Standalone, false },
+        { juce::AudioProcessor::wrapperType_LV2, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.wrapper));
+
+        // As the format wrappers create it.
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        OrvessandreAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        ASSERT_EQ (processor.getBusCount (true), 1);
+        EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+        EXPECT_EQ (processor.getBus (true, 0)->isEnabled(), c.input_enabled);
+        EXPECT_EQ (processor.getTotalNumInputChannels(), c.input_enabled ? 2 : 0);
+        EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+        // The LV2 wrapper switches every bus on before it describes the ports.
+        if (c.wrapper == juce::AudioProcessor::wrapperType_LV2)
+        {
+            processor.enableAllBuses();
+            EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+            EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+        }
+    }
+}
+
 // What hosts, saved states and the editor rely on: host order, IDs, names, labels, ranges with
 // their steps and skews, defaults and the text shown for the default.
 TEST_F (ProcessorConstruction, ParametersInHostOrderWithTheirSlotsDefaultsAndTexts)

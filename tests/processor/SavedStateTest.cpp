@@ -1,5 +1,6 @@
 #include "processor/ProcessorFixture.h"
 #include "support/SmallStack.h"
+#include "support/StateDocuments.h"
 
 #include <chrono>
 #include <cstring>
@@ -14,16 +15,21 @@ namespace
 
     /** A host state block around the given text, with the length field set to the text's
         length unless told otherwise. */
+    juce::MemoryBlock state_block (const juce::MemoryBlock& text, juce::int64 length_field = -1,
+                                   juce::uint32 magic = 0x21324356)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt ((int) (length_field < 0 ? (juce::int64) text.getSize() : length_field));
+        out.write (text.getData(), text.getSize());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     juce::MemoryBlock state_block (const juce::String& text, juce::int64 length_field = -1,
                                    juce::uint32 magic = 0x21324356)
     {
-        const auto bytes = text.getNumBytesAsUTF8();
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) magic);
-        out.writeInt ((int) (length_field < 0 ? (juce::int64) bytes : length_field));
-        out.write (text.toRawUTF8(), bytes);
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        return state_block (state_documents::bytes (text), length_field, magic);
     }
 
     juce::MemoryBlock saved_state (OrvessandreAudioProcessor& processor)
@@ -177,78 +183,32 @@ TEST_F (SavedState, DuplicateModulationDataNeverComesBack)
 // Each bad block leaves the instrument exactly as it was, or clamps what is out of range.
 TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
 {
-    // "note_0" has an unskewed whole-number range, so what is restored is exact.
-    const auto params = [] (const char* value) { return juce::String (R"(<PARAM id="note_0" value=")") + value + "\"/>"; };
-    const auto modulation = [] (const char* amp, const char* rate)
-    {
-        return juce::String (R"(<modulations_0 partial_amp_0=")") + amp + R"(" partial_mod_rate_0=")" + rate + "\"/>";
-    };
-    const auto wrap = [] (const juce::String& children) { return "<Orvessandre>" + children + "</Orvessandre>"; };
+    using namespace state_documents;
 
     auto header_only = state_block ("");
     header_only.setSize (8);
 
-    const auto good_text = wrap (params ("72"));
-    auto truncated = state_block (good_text, 100000);
+    const auto good_text = wrap (note_param ("72"));
 
-    // Far deeper than the parser's recursion could take on any thread's stack.
-    constexpr int deep = 100000;
-    const auto nested = juce::String::repeatedString ("<a>", deep) + params ("72") + juce::String::repeatedString ("</a>", deep);
-
-    // Nested within every other limit: the parser would descend once per level, and a few
-    // hundred levels overflow a small host thread's stack.
-    constexpr int too_deep = 300;
-    const auto deep_nest = juce::String::repeatedString ("<a>", too_deep) + juce::String::repeatedString ("</a>", too_deep);
-
-    // Each attribute name costs a search in the framework's pool of names.
-    juce::String many_attributes ("<x");
-    for (int i = 0; i < 5000; ++i)
-        many_attributes << " a" << i << "=\"\"";
-    many_attributes << "/>";
-
-    const auto padding = "<!--" + juce::String::repeatedString (" ", 300 * 1024) + "-->";
-
-    const unsigned char not_utf8[] { 0xc3, 0x28, 0xff, 0xfe };
-    auto broken_text = state_block (good_text);
-    broken_text.copyFrom (not_utf8, 8 + 14, sizeof (not_utf8));
-
-    struct Case
-    {
-        const char* what;
-        juce::MemoryBlock block;
-        std::optional<float> note = {};                                   // when it changes
-        std::optional<std::pair<float, float>> first_partial = {};        // amplitude, rate
-    };
-
-    const Case cases[] {
+    // Damaged blocks first; then every document from outside, as a host would hand it over.
+    std::vector<Case> cases {
         { "empty", {} },
         { "header only", header_only },
         { "other magic", state_block (good_text, -1, 0x21324357) },
         { "zero length", state_block (good_text, 0) },
         { "negative length", state_block (good_text, 0x80000000LL) },
-        { "length past the data: what is there is read", truncated, 72.0f },
-        { "length short of the text: only what it counts is read", state_block (good_text + "<unclosed", good_text.length()), 72.0f },
-        { "no XML", state_block ("just words") },
+        { "length past the data: what is there is read", state_block (good_text, 100000), true, 72.0f },
+        { "length short of the text: only what it counts is read",
+          state_block (good_text + "<unclosed", good_text.length()), true, 72.0f },
         { "empty text", state_block ("", 10) },
-        { "root in other case", state_block ("<orvessandre>" + params ("72") + "</orvessandre>") },
-        { "other root", state_block ("<Other>" + params ("72") + "</Other>") },
-        { "not UTF-8", broken_text },
-        { "a document type declaration", state_block (R"(<!DOCTYPE Orvessandre [<!ENTITY high "72">]>)" + wrap (params ("&high;"))) },
-        { "elements nested thousands deep", state_block (wrap (nested)) },
-        { "elements nested hundreds deep", state_block (wrap (params ("72") + deep_nest)) },
-        { "thousands of attributes", state_block (wrap (params ("72") + many_attributes)) },
-        { "more text than any state", state_block (wrap (params ("72") + padding)) },
-        { "an entity the parser would look up", state_block (wrap (params ("7&two;2"))) },
-        { "a CDATA section", state_block (wrap (params ("72") + "<![CDATA[<a>]]>")) },
-        { "no modulations child", state_block (wrap (params ("60"))) },
-        { "modulations child without properties", state_block (wrap (params ("60") + "<modulations_0/>")) },
-        { "words for numbers", state_block (wrap (params ("loud") + modulation ("half", "slow"))) },
-        { "not-a-number and infinity", state_block (wrap (params ("nan") + modulation ("nan", "inf"))) },
-        { "hex and trailing junk", state_block (wrap (params ("0x10") + modulation ("0.5x", "1e"))) },
-        { "huge numbers clamp to the top", state_block (wrap (params ("1e300") + modulation ("1e300", "1e30"))), 84.0f, { { 1.0f, 0.2f } } },
-        { "negative numbers clamp to the bottom", state_block (wrap (params ("-1e30") + modulation ("-3", "-1"))), 24.0f, { { 0.0f, 0.0001f } } },
-        { "in range is taken as it is", state_block (wrap (params ("60") + modulation ("0.125", "0.0625"))), {}, { { 0.125f, 0.0625f } } },
+        { "root in other case", state_block ("<orvessandre>" + note_param ("72") + "</orvessandre>") },
     };
+
+    for (auto& c : hostile_cases())
+    {
+        c.text = state_block (c.text);
+        cases.push_back (std::move (c));
+    }
 
     for (const auto& c : cases)
     {
@@ -256,21 +216,11 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
 
         OrvessandreAudioProcessor p;
         set (p, slot::note_0, 60.0f);
-        const auto params_before = parameter_snapshot (p);
-        const auto data_before = modulation_data (p);
+        auto expected_params = parameter_snapshot (p);
+        auto expected_data = modulation_data (p);
+        expect_restored (c, expected_params, expected_data);
 
-        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
-
-        auto expected_params = params_before;
-        if (c.note)
-            expected_params[(size_t) slot::note_0] = *c.note;
-
-        auto expected_data = data_before;
-        if (c.first_partial)
-        {
-            expected_data[0] = c.first_partial->first;
-            expected_data[1] = c.first_partial->second;
-        }
+        p.setStateInformation (c.text.getData(), (int) c.text.getSize());
 
         EXPECT_EQ (parameter_snapshot (p), expected_params);
         EXPECT_EQ (modulation_data (p), expected_data);

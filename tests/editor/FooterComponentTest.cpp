@@ -1,0 +1,624 @@
+#include "editor/EditorLook.h"
+#include "editor/FooterComponent.h"
+#include "lookandfeel/BrosquelLook.h"
+#include "processor/ProcessorFixture.h"
+#include "support/Rendering.h"
+#include "support/StateDocuments.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    namespace slot = parameter_slot;
+
+    /** A preset file's text whose only setting is note_0. */
+    juce::String preset_text (int note, const juce::String& root = "Orvessandre")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">"
+             + state_documents::note_param (juce::String (note).toRawUTF8()) + "</" + root + ">\n";
+    }
+
+    struct MenuItem
+    {
+        int id;
+        juce::String text;
+        bool enabled, ticked;
+
+        bool operator== (const MenuItem& other) const
+        {
+            return id == other.id && text == other.text && enabled == other.enabled && ticked == other.ticked;
+        }
+    };
+
+    std::ostream& operator<< (std::ostream& out, const MenuItem& item)
+    {
+        return out << item.id << " \"" << item.text << "\"" << (item.enabled ? "" : " disabled") << (item.ticked ? " ticked" : "");
+    }
+
+    std::vector<MenuItem> items_of (const juce::PopupMenu& menu)
+    {
+        std::vector<MenuItem> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
+        }
+        return items;
+    }
+
+    /** Counts the change messages the footer sends the editor. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    /** Records the host's view of parameter changes: gestures and values, by parameter index. */
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            events.push_back ("change " + juce::String (index));
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ("begin " + juce::String (index));
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ("end " + juce::String (index));
+        }
+
+        std::vector<juce::String> events;
+    };
+}
+
+/** A processor whose presets folder is a temporary one, and a footer on it. */
+class Footer : public ProcessorFixture
+{
+protected:
+    Footer()
+    {
+        processor.presets_directory = presets.folder;
+        set (processor, slot::note_0, 60.0f);
+    }
+
+    void write (const juce::String& file_name, const juce::String& text) const
+    {
+        ASSERT_TRUE (presets.folder.getChildFile (file_name).replaceWithText (text, false, false, "\n"));
+    }
+
+    /** Writes presets Alpha, Beta, Gamma with notes 61, 62, 63. */
+    void write_alpha_beta_gamma() const
+    {
+        write ("Alpha.opst", preset_text (61));
+        write ("Beta.opst", preset_text (62));
+        write ("Gamma.opst", preset_text (63));
+    }
+
+    FooterComponent& make_footer()
+    {
+        made_footer = std::make_unique<FooterComponent> (processor);
+        return *made_footer;
+    }
+
+    float note() const { return value (processor, slot::note_0); }
+
+    TemporaryFolder presets;
+    std::unique_ptr<FooterComponent> made_footer;
+};
+
+TEST_F (Footer, ListsPresetFilesOfTheFolderInNaturalOrder)
+{
+    write ("Pad 10.opst", preset_text (61));
+    write ("pad 2.opst", preset_text (62));
+    write ("Bass.opst", preset_text (63));
+    write ("Pad.2.opst", preset_text (64));
+    write ("notes.txt", "not a preset");
+    write ("Bass.opst.txt", "not a preset");
+    presets.folder.getChildFile ("Sub").createDirectory();
+    write ("Sub/Deep.opst", preset_text (65));
+    presets.folder.getChildFile ("Folder.opst").createDirectory();
+
+    auto& footer = make_footer();
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Bass", "pad 2", "Pad 10", "Pad.2" }));
+
+    // The list follows the folder only when read again.
+    write ("Aria.opst", preset_text (66));
+    EXPECT_EQ (footer.preset_names.size(), 4);
+    footer.cache_presets_list();
+    EXPECT_EQ (footer.preset_names[0], "Aria");
+
+    processor.presets_directory = presets.folder.getChildFile ("missing");
+    footer.cache_presets_list();
+    EXPECT_TRUE (footer.preset_names.isEmpty());
+}
+
+TEST_F (Footer, PresetFileIsTheNameWithTheExtensionInThePresetsFolder)
+{
+    auto& footer = make_footer();
+    EXPECT_EQ (footer.preset_file ("Deep Pad"), presets.folder.getChildFile ("Deep Pad.opst"));
+    EXPECT_EQ (footer.preset_file ("Pad.2"), presets.folder.getChildFile ("Pad.2.opst"));
+}
+
+TEST_F (Footer, LoadsPresetsWhoseRootTagDiffersOnlyInCase)
+{
+    write ("Lower.opst", preset_text (70, "orvessandre"));
+    write ("Pad.2.opst", preset_text (71));
+    auto marked = state_documents::bytes (preset_text (72));
+    marked.insert ("\xEF\xBB\xBF", 3, 0);
+    ASSERT_TRUE (presets.folder.getChildFile ("Marked.opst").replaceWithData (marked.getData(), marked.getSize()));
+    write ("Other.opst", preset_text (73, "Orvessandres"));
+
+    auto& footer = make_footer();
+    ASSERT_EQ (footer.preset_names, juce::StringArray ({ "Lower", "Marked", "Other", "Pad.2" }));
+
+    const struct
+    {
+        juce::String name;
+        float note;
+        juce::String shown;
+    } cases[] {
+        { "Lower", 70, "Lower" },
+        { "Pad.2", 71, "Pad.2" },
+        { "Marked", 72, "Marked" },     // a byte-order mark in front, as some editors write
+        { "Other", 72, "Marked" },      // another root tag: nothing changes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+        footer.handle_preset_menu_choice (FooterComponent::first_preset_item + footer.preset_names.indexOf (c.name));
+        EXPECT_EQ (note(), c.note);
+        EXPECT_EQ (processor.current_preset_name, c.shown);
+        EXPECT_EQ (footer.preset_button.getButtonText(), c.shown);
+    }
+}
+
+TEST_F (Footer, SaveThenLoadRestoresEveryParameterAndAllModulationDataExactly)
+{
+    for (const auto& definition : parameter_definitions)
+        set (processor, definition.slot, definition.start + 0.37f * (definition.end - definition.start));
+
+    const auto saved_parameters = parameter_snapshot (processor);
+    const auto saved_data = modulation_data (processor);
+    ASSERT_EQ (saved_data.size(), 3u * 32u * 2u);
+
+    auto& footer = make_footer();
+    footer.save_preset_to (presets.folder.getChildFile ("Evening"));
+
+    EXPECT_EQ (processor.current_preset_name, "Evening");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Evening" }));
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+
+    const auto text = presets.folder.getChildFile ("Evening.opst").loadFileAsString();
+    EXPECT_TRUE (text.startsWith (R"(<?xml version="1.0" encoding="UTF-8"?>)")) << text.substring (0, 60);
+
+    // Another instance, with modulation data of its own, takes the preset whole.
+    OrvessandreAudioProcessor other;
+    other.presets_directory = presets.folder;
+    ASSERT_NE (modulation_data (other), saved_data);
+
+    FooterComponent other_footer (other);
+    other_footer.step_forward();
+
+    EXPECT_EQ (other.current_preset_name, "Evening");
+    EXPECT_EQ (parameter_snapshot (other), saved_parameters);
+    EXPECT_EQ (modulation_data (other), saved_data);
+    for (int e = 0; e < 3; ++e)
+        EXPECT_FALSE (other.parameter_state.state.getChildWithName ("modulations_" + juce::String (e)).isValid());
+}
+
+TEST_F (Footer, SaveForcesThePresetExtensionAndListsOnlyThePresetsFolder)
+{
+    TemporaryFolder elsewhere;
+    auto& footer = make_footer();
+
+    const struct
+    {
+        juce::File chosen;
+        juce::File written;
+        juce::String name;
+    } cases[] {
+        { presets.folder.getChildFile ("Pad.txt"), presets.folder.getChildFile ("Pad.opst"), "Pad" },
+        { presets.folder.getChildFile ("Drone.opst"), presets.folder.getChildFile ("Drone.opst"), "Drone" },
+        { elsewhere.folder.getChildFile ("Away"), elsewhere.folder.getChildFile ("Away.opst"), "Away" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+        footer.save_preset_to (c.chosen);
+        EXPECT_TRUE (c.written.existsAsFile());
+        EXPECT_EQ (footer.preset_button.getButtonText(), c.name);
+    }
+
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Drone", "Pad" }));
+}
+
+// As root, permissions stop nothing; a folder that is a file, or one the kernel owns, does.
+TEST_F (Footer, FailedSaveKeepsTheNameAndSaysWhichFileItCouldNotWrite)
+{
+    write ("plain file", "in the way");
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+    footer.step_forward();
+    ASSERT_EQ (processor.current_preset_name, "Alpha");
+
+    const juce::File unwritable[] { presets.folder.getChildFile ("plain file/Evening"), juce::File ("/proc/Evening") };
+
+    for (const auto& chosen : unwritable)
+    {
+        SCOPED_TRACE (chosen.getFullPathName().toStdString());
+        footer.save_preset_to (chosen);
+
+        EXPECT_EQ (processor.current_preset_name, "Alpha");
+        EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
+        EXPECT_EQ (footer.preset_names.size(), 3);
+        EXPECT_TRUE (footer.save_failure_message.isVisible());
+        EXPECT_EQ (footer.save_failure_message.getText(), "Could not write Evening.opst");
+    }
+
+    footer.save_preset_to (presets.folder.getChildFile ("Evening"));
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
+}
+
+TEST_F (Footer, StepButtonsWrapAndStartFromTheFirstEntryWhenTheNameIsNotListed)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+
+    const struct
+    {
+        const char* current;
+        bool forward;
+        juce::String loaded;
+        float note;
+    } cases[] {
+        { "Init", true, "Alpha", 61 },
+        { "Init", false, "Alpha", 61 },
+        { "Alpha", true, "Beta", 62 },
+        { "Beta", false, "Alpha", 61 },
+        { "Gamma", true, "Alpha", 61 },
+        { "Alpha", false, "Gamma", 63 },
+        { "gamma", false, "Alpha", 61 },   // letter case counts: not found
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.current) + (c.forward ? " >" : " <"));
+        processor.current_preset_name = c.current;
+        set (processor, slot::note_0, 60.0f);
+
+        (c.forward ? footer.next_button : footer.previous_button).onClick();
+
+        EXPECT_EQ (processor.current_preset_name, c.loaded);
+        EXPECT_EQ (footer.preset_button.getButtonText(), c.loaded);
+        EXPECT_EQ (note(), c.note);
+    }
+}
+
+TEST_F (Footer, StepsLoadNothingFromAnEmptyFolderAndRetryAPresetThatFails)
+{
+    auto& footer = make_footer();
+    footer.next_button.onClick();
+    footer.previous_button.onClick();
+    EXPECT_EQ (processor.current_preset_name, "Init");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Init");
+    EXPECT_EQ (note(), 60.0f);
+
+    write ("Alpha.opst", preset_text (61));
+    write ("Beta.opst", "no preset at all");
+    footer.cache_presets_list();
+    footer.next_button.onClick();
+    ASSERT_EQ (processor.current_preset_name, "Alpha");
+
+    // The name stays, so the next press tries the same preset again.
+    for (int press = 0; press < 2; ++press)
+    {
+        footer.next_button.onClick();
+        EXPECT_EQ (processor.current_preset_name, "Alpha");
+        EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
+        EXPECT_EQ (note(), 61.0f);
+    }
+
+    // A file deleted after the listing does nothing either.
+    presets.folder.getChildFile ("Beta.opst").deleteFile();
+    footer.next_button.onClick();
+    EXPECT_EQ (processor.current_preset_name, "Alpha");
+}
+
+TEST_F (Footer, PresetMenuHoldsTheSaveItemAndTicksTheCurrentPreset)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+
+    // A fresh instance: nothing ticked.
+    const auto items_when = [&footer, this] (const char* current)
+    {
+        processor.current_preset_name = current;
+        return items_of (footer.build_preset_menu());
+    };
+
+    EXPECT_EQ (items_when ("Init"), (std::vector<MenuItem> { { 1, "SAVE PRESET", true, false },
+                                                             { 2, "Alpha", true, false },
+                                                             { 3, "Beta", true, false },
+                                                             { 4, "Gamma", true, false } }));
+    EXPECT_EQ (items_when ("Beta")[2], (MenuItem { 3, "Beta", true, true }));
+    EXPECT_EQ (items_when ("beta")[2], (MenuItem { 3, "Beta", true, false }));
+
+    // Choosing an entry loads it; a dismissed menu or an unknown ID does nothing.
+    footer.handle_preset_menu_choice (4);
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Gamma");
+    EXPECT_EQ (note(), 63.0f);
+
+    for (const int id : { 0, 5, -1 })
+    {
+        footer.handle_preset_menu_choice (id);
+        EXPECT_EQ (processor.current_preset_name, "Gamma");
+        EXPECT_EQ (note(), 63.0f);
+    }
+
+    processor.presets_directory = presets.folder.getChildFile ("missing");
+    footer.cache_presets_list();
+    EXPECT_EQ (items_of (footer.build_preset_menu()), (std::vector<MenuItem> { { 1, "SAVE PRESET", true, false } }));
+}
+
+TEST_F (Footer, ConfigurationMenuItemsAndThePreferencesRequest)
+{
+    auto& footer = make_footer();
+
+    EXPECT_EQ (items_of (footer.build_configuration_menu()),
+               (std::vector<MenuItem> { { 1, "RESET TO DEFAULT VALUES", true, false },
+                                        { 2, "SHOW PRESETS FOLDER", true, false },
+                                        { 3, "SHOW PREFERENCES FILE", true, false },
+                                        { 4, "Brosquel Orvessandre version 1.0.0", false, false } }));
+
+    ChangeCounter editor;
+    footer.preferences_broadcaster.addChangeListener (&editor);
+
+    footer.handle_configuration_menu_choice (0);
+    footer.preferences_broadcaster.dispatchPendingMessages();
+    EXPECT_EQ (editor.count, 0);
+
+    footer.handle_configuration_menu_choice (FooterComponent::show_preferences_file_item);
+    footer.preferences_broadcaster.dispatchPendingMessages();
+    EXPECT_EQ (editor.count, 1);
+
+    footer.preferences_broadcaster.removeChangeListener (&editor);
+}
+
+TEST_F (Footer, ResetIsOneHostGesturePerParameterAndLeavesModulationDataAndName)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+    footer.step_forward();
+
+    for (const auto& definition : parameter_definitions)
+        set (processor, definition.slot, definition.end);
+
+    const auto data_before = modulation_data (processor);
+
+    HostRecorder host;
+    processor.addListener (&host);
+    footer.handle_configuration_menu_choice (FooterComponent::reset_item);
+    processor.removeListener (&host);
+
+    std::vector<juce::String> expected;
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+        for (const char* event : { "begin ", "change ", "end " })
+            expected.push_back (event + juce::String (i));
+    EXPECT_EQ (host.events, expected);
+
+    // Through the normalised range and back, so a skewed default may land an ulp away.
+    for (const auto& definition : parameter_definitions)
+        EXPECT_FLOAT_EQ (value (processor, definition.slot), definition.default_value) << definition.id;
+
+    EXPECT_EQ (modulation_data (processor), data_before);
+    EXPECT_EQ (processor.current_preset_name, "Alpha");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
+}
+
+// Preset files are shared and downloaded. Those refused change nothing and never stop the
+// audio: processing is not suspended for them. The rest load with their values cleaned.
+TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
+{
+    using namespace state_documents;
+
+    juce::MemoryOutputStream utf16;
+    utf16.writeText (wrap (note_param ("72")), true, true, nullptr);
+
+    // Files only a preset can be, then every document from outside.
+    std::vector<Case> cases {
+        { "empty", {} },
+        { "cut short", bytes (preset_text (72).dropLastCharacters (20)) },
+        { "UTF-16", utf16.getMemoryBlock() },
+    };
+    for (auto& c : hostile_cases())
+        cases.push_back (std::move (c));
+
+    auto& footer = make_footer();
+    const auto params_before = parameter_snapshot (processor);
+    const auto data_before = modulation_data (processor);
+
+    const auto load = [&] (const Case& c)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = presets.folder.getChildFile (juce::String (c.what) + ".opst");
+        ASSERT_TRUE (file.replaceWithData (c.text.getData(), c.text.getSize()));
+
+        // As before every case: a cleaned one may have set note_0 and the first partial.
+        processor.current_preset_name = "Init";
+        set (processor, slot::note_0, 60.0f);
+        auto& first_partial = processor.drone_engines[0]->partials[0];
+        first_partial.amp = data_before[0];
+        first_partial.set_mod_rate (data_before[1]);
+
+        footer.load_preset (file);
+
+        auto expected_params = params_before;
+        auto expected_data = data_before;
+        expect_restored (c, expected_params, expected_data);
+
+        EXPECT_EQ (processor.current_preset_name, c.accepted ? file.getFileNameWithoutExtension() : "Init");
+        EXPECT_EQ (parameter_snapshot (processor), expected_params);
+        EXPECT_EQ (modulation_data (processor), expected_data);
+    };
+
+    // A render in progress holds the callback lock; a load that tried to suspend processing
+    // would wait for it until the render gives up.
+    std::atomic<bool> loads_done { false }, render_gave_up { false };
+    juce::WaitableEvent rendering;
+    std::thread audio_thread ([&]
+    {
+        const juce::ScopedLock render (processor.getCallbackLock());
+        rendering.signal();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (! loads_done && ! render_gave_up)
+        {
+            std::this_thread::yield();
+            render_gave_up = std::chrono::steady_clock::now() > give_up;
+        }
+    });
+    rendering.wait();
+
+    presets.folder.getChildFile ("a folder.opst").createDirectory();
+    for (const auto* name : { "missing.opst", "a folder.opst" })
+    {
+        footer.load_preset (presets.folder.getChildFile (name));
+        EXPECT_EQ (processor.current_preset_name, "Init");
+        EXPECT_EQ (parameter_snapshot (processor), params_before);
+        EXPECT_EQ (modulation_data (processor), data_before);
+    }
+
+    for (const auto& c : cases)
+        if (! c.accepted)
+            load (c);
+
+    loads_done = true;
+    audio_thread.join();
+    EXPECT_FALSE (render_gave_up.load()) << "a refused preset suspended processing";
+
+    for (const auto& c : cases)
+        if (c.accepted)
+            load (c);
+}
+
+TEST (FooterLayout, StripAndArtworkInWholePixels)
+{
+    using R = juce::Rectangle<float>;
+
+    const struct
+    {
+        int x, width, height;
+        int strip_x;
+        R wordmark, emblem;
+    } cases[] {
+        // In the editor's design layout: the right limit counts the panel's x, so the wordmark
+        // ends 8 px before the panel's right edge.
+        { 2, 896, 85, 318, R (657, 30, 231, 24), R (637, 27, 70, 30) },
+        { 0, 900, 85, 320, R (660, 30, 230, 24), R (640, 27, 70, 30) },
+        // Too narrow for the wordmark: it shrinks to nothing where left and right meet.
+        { 0, 120, 40, -70, R (110, 8, 0, 24), R (90, 5, 70, 30) },
+        { 0, 0, 0, -130, R (-10, -12, 0, 24), R (-30, -15, 70, 30) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at " + juce::String (c.x));
+        const auto layout = FooterComponent::layout_for (c.x, c.width, c.height);
+        EXPECT_EQ (layout.strip, juce::Rectangle<int> (c.strip_x, 0, 260, c.height));
+        EXPECT_EQ (layout.wordmark_area, c.wordmark);
+        EXPECT_EQ (layout.emblem_area, c.emblem);
+    }
+}
+
+TEST_F (Footer, ButtonsShareTheStripAndTheCogTakesTheFirstButtonsSize)
+{
+    auto& footer = make_footer();
+    footer.setBounds (2, 0, 896, 85);
+
+    // Columns of 25.6, 204.8 and 25.6 px between 2 px gaps, 28 px high from y 28.5, each
+    // widened to the whole pixels it touches.
+    EXPECT_EQ (footer.previous_button.getBounds(), juce::Rectangle<int> (318, 28, 26, 29));
+    EXPECT_EQ (footer.preset_button.getBounds(), juce::Rectangle<int> (345, 28, 206, 29));
+    EXPECT_EQ (footer.next_button.getBounds(), juce::Rectangle<int> (552, 28, 26, 29));
+    EXPECT_EQ (footer.config_button.getBounds(), juce::Rectangle<int> (10, 28, 26, 29));
+
+    EXPECT_EQ (footer.wordmark_area, juce::Rectangle<float> (657, 30, 231, 24));
+    EXPECT_EQ (footer.emblem_area, juce::Rectangle<float> (637, 27, 70, 30));
+
+    for (auto* button : { &footer.previous_button, &footer.preset_button, &footer.next_button })
+    {
+        EXPECT_FALSE (button->getWantsKeyboardFocus());
+        EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId), juce::Colours::white);
+    }
+    EXPECT_EQ (footer.previous_button.getButtonText(), "<");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Init");
+    EXPECT_EQ (footer.next_button.getButtonText(), ">");
+    EXPECT_EQ (footer.config_button.getName(), "config");
+}
+
+TEST_F (Footer, RendersTheBarCogAndArtworkOnThePanelBackground)
+{
+    auto& footer = make_footer();
+
+    qlum::gui::BrosquelLook look;
+    EditorLook::prepare (look, *footer.colour_scheme);
+    rendering::ScopedDefaultLookAndFeel installed (look);
+
+    footer.setBounds (2, 0, 896, 85);
+
+    // The pressed cog shows in the accent colour, the normal one in white.
+    const auto cog = [&footer] (bool down)
+    {
+        footer.config_button.setState (down ? juce::Button::buttonDown : juce::Button::buttonNormal);
+        return rendering::snapshot (footer).getClippedImage (footer.config_button.getBounds());
+    };
+    const auto count = [] (const juce::Image& image, juce::Colour colour)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += rendering::near (image.getPixelAt (x, y), colour, 8) ? 1 : 0;
+        return n;
+    };
+
+    const juce::Colour accent (0xFF1C91AB);
+    EXPECT_GT (count (cog (false), juce::Colours::white), 20);
+    EXPECT_EQ (count (cog (false), accent), 0);
+    EXPECT_GT (count (cog (true), accent), 20);
+    footer.config_button.setState (juce::Button::buttonNormal);
+
+    const auto image = rendering::snapshot (footer);
+    ASSERT_TRUE (rendering::write_artefact (image, "footer.png"));
+
+    const juce::Colour background (0xFF232323);
+    EXPECT_EQ (image.getPixelAt (200, 5), background);
+    EXPECT_EQ (image.getPixelAt (890, 80), background);
+    EXPECT_GT (count (image.getClippedImage (footer.wordmark_area.toNearestInt()), background),
+               0) << "the wordmark leaves some background";
+    EXPECT_LT (count (image.getClippedImage (footer.wordmark_area.toNearestInt()), background),
+               (int) footer.wordmark_area.getWidth() * 24) << "the wordmark is drawn";
+    EXPECT_LT (count (image.getClippedImage (footer.emblem_area.toNearestInt()), background), 70 * 30)
+        << "the emblem is drawn";
+
+    // A failed save's message, below the bar.
+    footer.save_preset_to (juce::File ("/proc/Evening"));
+    const auto failed = rendering::snapshot (footer);
+    ASSERT_TRUE (rendering::write_artefact (failed, "footer_save_failed.png"));
+    EXPECT_LT (count (failed.getClippedImage (footer.save_failure_message.getBounds()), background),
+               footer.save_failure_message.getWidth() * footer.save_failure_message.getHeight());
+}

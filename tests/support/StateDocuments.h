@@ -1,0 +1,112 @@
+#pragma once
+
+#include "processor/Parameters.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+/** State documents from outside, as a host's state block or a preset file carries them: texts
+    the instrument must refuse or clean, with what restoring each may change. The host-state
+    and preset tests share the table, since both go through the same guarded reader. */
+namespace state_documents
+{
+    /** A parameter child for note_0, whose unskewed whole-number range restores exactly. */
+    inline juce::String note_param (const char* value)
+    {
+        return juce::String (R"(<PARAM id="note_0" value=")") + value + "\"/>";
+    }
+
+    /** Modulation data for the first partial of the first voice. */
+    inline juce::String first_partial_data (const char* amp, const char* rate)
+    {
+        return juce::String (R"(<modulations_0 partial_amp_0=")") + amp + R"(" partial_mod_rate_0=")" + rate + "\"/>";
+    }
+
+    inline juce::String wrap (const juce::String& children)
+    {
+        return "<Orvessandre>" + children + "</Orvessandre>";
+    }
+
+    inline juce::MemoryBlock bytes (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock text;
+        bool accepted = false;                                      // taken at all, cleaned
+        std::optional<float> note = {};                             // note_0 afterwards, when not 60
+        std::optional<std::pair<float, float>> first_partial = {};  // amplitude and rate afterwards
+    };
+
+    /** Each restored over note_0 = 60. The root tag's letter case counts on one path and not
+        on the other, so it is left to each path's own tests. */
+    inline std::vector<Case> hostile_cases()
+    {
+        // Far deeper than the parser's recursion could take on any thread's stack.
+        constexpr int deep = 100000;
+        const auto nested = juce::String::repeatedString ("<a>", deep) + note_param ("72")
+                          + juce::String::repeatedString ("</a>", deep);
+
+        // Nested within every other limit: the parser would descend once per level, and a few
+        // hundred levels overflow a small host thread's stack.
+        constexpr int too_deep = 300;
+        const auto deep_nest = juce::String::repeatedString ("<a>", too_deep) + juce::String::repeatedString ("</a>", too_deep);
+
+        // Each attribute name costs a search in the framework's pool of names.
+        juce::String many_attributes ("<x");
+        for (int i = 0; i < 5000; ++i)
+            many_attributes << " a" << i << "=\"\"";
+        many_attributes << "/>";
+
+        const auto padding = "<!--" + juce::String::repeatedString (" ", 300 * 1024) + "-->";
+
+        const unsigned char not_utf8[] { 0xc3, 0x28, 0xff, 0xfe };
+        auto broken_text = bytes (wrap (note_param ("72")));
+        broken_text.copyFrom (not_utf8, 14, sizeof (not_utf8));
+
+        return {
+            { "no XML", bytes ("just words") },
+            { "other root", bytes ("<Other>" + note_param ("72") + "</Other>") },
+            { "not UTF-8", broken_text },
+            { "a document type declaration", bytes (R"(<!DOCTYPE Orvessandre [<!ENTITY high "72">]>)" + wrap (note_param ("&high;"))) },
+            { "elements nested thousands deep", bytes (wrap (nested)) },
+            { "elements nested hundreds deep", bytes (wrap (note_param ("72") + deep_nest)) },
+            { "thousands of attributes", bytes (wrap (note_param ("72") + many_attributes)) },
+            { "more text than any state", bytes (wrap (note_param ("72") + padding)) },
+            { "an entity the parser would look up", bytes (wrap (note_param ("7&two;2"))) },
+            { "a CDATA section", bytes (wrap (note_param ("72") + "<![CDATA[<a>]]>")) },
+            { "no modulations child", bytes (wrap (note_param ("60"))), true },
+            { "modulations child without properties", bytes (wrap (note_param ("60") + "<modulations_0/>")), true },
+            { "words for numbers", bytes (wrap (note_param ("loud") + first_partial_data ("half", "slow"))), true },
+            { "not-a-number and infinity", bytes (wrap (note_param ("nan") + first_partial_data ("nan", "inf"))), true },
+            { "hex and trailing junk", bytes (wrap (note_param ("0x10") + first_partial_data ("0.5x", "1e"))), true },
+            { "huge numbers clamp to the top", bytes (wrap (note_param ("1e300") + first_partial_data ("1e300", "1e30"))),
+              true, 84.0f, { { 1.0f, 0.2f } } },
+            { "negative numbers clamp to the bottom", bytes (wrap (note_param ("-1e30") + first_partial_data ("-3", "-1"))),
+              true, 24.0f, { { 0.0f, 0.0001f } } },
+            { "in range is taken as it is", bytes (wrap (note_param ("60") + first_partial_data ("0.125", "0.0625"))),
+              true, {}, { { 0.125f, 0.0625f } } },
+        };
+    }
+
+    /** Changes the parameters and modulation data a processor had to what restoring c leaves. */
+    inline void expect_restored (const Case& c, std::array<float, num_parameters>& parameters,
+                                 std::vector<float>& modulation_data)
+    {
+        if (c.note)
+            parameters[(size_t) parameter_slot::note_0] = *c.note;
+
+        if (c.first_partial)
+        {
+            modulation_data[0] = c.first_partial->first;
+            modulation_data[1] = c.first_partial->second;
+        }
+    }
+}
