@@ -46,11 +46,11 @@ MainComponent::MainComponent (OrvessandreAudioProcessor& processor)
       reverb_panel (processor),
       master_panel (processor),
       randomizer_panel (processor),
-      visualizer_panel (processor)
+      visualizer_panel (processor),
+      footer_panel (processor)
 {
     for (auto* panel : panels())
-        if (panel != nullptr) // FOOTER-PENDING
-            addAndMakeVisible (panel);
+        addAndMakeVisible (panel);
 
     startTimer (timer_interval_ms);
 }
@@ -69,8 +69,7 @@ void MainComponent::resized()
     const auto all_panels = panels();
 
     for (size_t i = 0; i < all_panels.size(); ++i)
-        if (all_panels[i] != nullptr) // FOOTER-PENDING
-            all_panels[i]->setBounds (bounds[i]);
+        all_panels[i]->setBounds (bounds[i]);
 }
 
 void MainComponent::timerCallback()
@@ -88,5 +87,5 @@ void MainComponent::refresh_panels()
 std::array<juce::Component*, MainComponent::num_panels> MainComponent::panels()
 {
     return { &notes_panel, &mixer_panel, &filter_panel, &delay_panel, &reverb_panel,
-             &master_panel, &randomizer_panel, &visualizer_panel };
+             &master_panel, &randomizer_panel, &visualizer_panel, &footer_panel };
 }

@@ -2,6 +2,7 @@
 
 #include "editor/DelayComponent.h"
 #include "editor/FilterComponent.h"
+#include "editor/FooterComponent.h"
 #include "editor/MasterComponent.h"
 #include "editor/MixerComponent.h"
 #include "editor/NotesComponent.h"
@@ -94,6 +95,7 @@ public:
     MasterComponent master_panel;
     RandomizerComponent randomizer_panel;
     VisualizerComponent visualizer_panel;
+    FooterComponent footer_panel;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -60,6 +60,7 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
     getConstrainer()->setMinimumHeight (minimum_height);
 
     properties_file = std::make_unique<juce::PropertiesFile> (preferences_file_location(), preferences_options());
+    main_component.footer_panel.preferences_broadcaster.addChangeListener (this);
 
     // Not the constrained setter: a stored size off the ratio is applied as it stands.
     const auto size = stored_window_size();
@@ -68,6 +69,8 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
 
 OrvessandreAudioProcessorEditor::~OrvessandreAudioProcessorEditor()
 {
+    main_component.footer_panel.preferences_broadcaster.removeChangeListener (this);
+
     // Setting a value equal to the stored one marks nothing, so an unchanged size writes nothing.
     properties_file->setValue (width_key, getWidth());
     properties_file->setValue (height_key, getHeight());
@@ -95,8 +98,10 @@ void OrvessandreAudioProcessorEditor::resized()
         main_component.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) design_width));
 }
 
-void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &main_component.footer_panel.preferences_broadcaster)
+        reveal_file (properties_file->getFile());
 }
 
 juce::PropertiesFile::Options OrvessandreAudioProcessorEditor::preferences_options()

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 class OrvessandreAudioProcessor;
@@ -55,6 +56,9 @@ public:
     std::unique_ptr<juce::PropertiesFile> properties_file;
     const juce::String width_key { "width" };
     const juce::String height_key { "height" };
+
+    /** Shows a file in the system's file browser: the preferences file, when the footer asks. */
+    std::function<void (const juce::File&)> reveal_file = [] (const juce::File& file) { file.revealToUser(); };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvessandreAudioProcessorEditor)

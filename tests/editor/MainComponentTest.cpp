@@ -112,17 +112,20 @@ TEST (MainGrid, BorderAndGapsStayBlack)
         return std::any_of (bounds.begin(), bounds.end(), [x, y] (const auto& b) { return b.contains (x, y); });
     };
 
-    int black_pixels = 0;
-
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (! inside_a_panel (x, y))
-            {
                 ASSERT_EQ (image.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
-                ++black_pixels;
-            }
 
-    // The whole border, and at least one pixel column or row between neighbours.
-    EXPECT_GT (black_pixels, 2 * (900 + 700) * 2);
+    // Every panel paints up to its edges, so the border and the gaps are exactly as wide as
+    // the black left between the panels: 2 px everywhere.
+    for (const auto& b : bounds)
+        for (const auto& corner : { b.getTopLeft(), b.getBottomRight() - juce::Point<int> (1, 1) })
+            EXPECT_NE (image.getPixelAt (corner.x, corner.y), juce::Colours::black) << b.toString();
+
+    for (const auto& [x, y] : { std::pair { 1, 100 }, std::pair { 898, 100 }, std::pair { 599, 100 }, std::pair { 600, 100 },
+                                std::pair { 100, 174 }, std::pair { 100, 175 }, std::pair { 100, 698 }, std::pair { 299, 500 },
+                                std::pair { 300, 500 } })
+        EXPECT_EQ (image.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
 }
 } // namespace

@@ -100,7 +100,6 @@ std::vector<juce::String> expect_controls_show_the_parameters (Editor& editor, O
 
     for (auto* panel : editor.main_component.panels())
     {
-        if (panel == nullptr) continue; // FOOTER-PENDING
         const auto title = panel_title (*panel);
 
         for_each_descendant (*panel, [&] (juce::Component& c)
@@ -438,5 +437,22 @@ TEST_F (EditorWindow, PicturesAtOneAndOneAndAHalfTimes)
     EXPECT_EQ (at_1x.getPixelAt (560, 40), juce::Colour (0xFF232323));
     EXPECT_EQ (at_1_5x.getPixelAt (840, 60), juce::Colour (0xFF232323));
     EXPECT_EQ (at_1_5x.getPixelAt (1, 1), juce::Colours::black);
+}
+TEST_F (EditorWindow, FooterAsksToRevealThePreferencesFile)
+{
+    HostedEditor editor (processor);
+    std::vector<juce::File> revealed;
+    editor->reveal_file = [&revealed] (const juce::File& file) { revealed.push_back (file); };
+
+    // Any other broadcaster is ignored.
+    juce::ChangeBroadcaster stranger;
+    stranger.addChangeListener (editor.get());
+    stranger.sendSynchronousChangeMessage();
+    stranger.removeChangeListener (editor.get());
+    EXPECT_TRUE (revealed.empty());
+
+    editor->main_component.footer_panel.preferences_broadcaster.sendSynchronousChangeMessage();
+    ASSERT_EQ (revealed.size(), 1u);
+    EXPECT_EQ (revealed[0], preferences_file());
 }
 } // namespace
