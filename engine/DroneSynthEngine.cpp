@@ -1,5 +1,6 @@
 #include "engine/DroneSynthEngine.h"
 
+#include "engine/PartialBank.h"
 #include "engine/StageBlock.h"
 
 DroneSynthEngine::DroneSynthEngine()
@@ -35,7 +36,7 @@ void DroneSynthEngine::set_fundamental (double hz)
     const int count = juce::jlimit (0, max_partials, num_active_partials);
 
     for (int k = 0; k < count; ++k)
-        partials[(size_t) k].oscillator.setFrequency ((float) (hz * (k + 1)), true);
+        partials[(size_t) k].oscillator.set_frequency ((float) (hz * (k + 1)), true);
 }
 
 void DroneSynthEngine::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -78,10 +79,36 @@ void DroneSynthEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
 void DroneSynthEngine::render (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
                                std::array<float, max_partials>& peaks)
 {
+    // Each sounding partial writes its modulation into its row, then all their tones are
+    // multiplied in together, side by side. A silent partial's row is only cleared, and a
+    // row is written through only when its partial sounds, as the partial alone would do.
+    std::array<TableOscillator*, max_partials> tones {};
+    std::array<float*, max_partials> rows {};
+    int num_sounding = 0;
+
     for (int a = 0; a < num_partials; ++a)
     {
+        auto& partial = partials[(size_t) a];
         auto& scratch = partial_buffers[(size_t) a];
-        partials[(size_t) a].getNextAudioBlock (juce::AudioSourceChannelInfo (&scratch, 0, num_samples));
+
+        if (! partial.start_block() || num_samples <= 0)
+        {
+            scratch.clear (0, 0, num_samples);
+            continue;
+        }
+
+        float* row = scratch.getWritePointer (0);
+        partial.render_modulation (row, num_samples);
+        tones[(size_t) num_sounding] = &partial.oscillator;
+        rows[(size_t) num_sounding] = row;
+        ++num_sounding;
+    }
+
+    partial_bank::multiply_by_waves (tones.data(), rows.data(), num_sounding, num_samples);
+
+    for (int a = 0; a < num_partials; ++a)
+    {
+        const auto& scratch = partial_buffers[(size_t) a];
 
         const auto range = juce::FloatVectorOperations::findMinAndMax (scratch.getReadPointer (0), num_samples);
         peaks[(size_t) a] = std::max ({ peaks[(size_t) a], -range.getStart(), range.getEnd() });

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <string>
 
 /*  Sources and render helpers for driving sound stages directly in tests. */
 namespace stage_testing
@@ -98,5 +103,34 @@ namespace stage_testing
             if (a.getSample (channel_a, i) != b.getSample (channel_b, i))
                 return false;
         return true;
+    }
+
+    inline std::uint32_t bits_of (float x)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    /** Where two buffers of the same shape first differ in any bit, with the largest
+        difference anywhere; empty when they are the same bit for bit. */
+    inline std::string first_difference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        std::ostringstream first;
+        double largest = 0.0;
+
+        for (int channel = 0; channel < actual.getNumChannels(); ++channel)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+            {
+                const float a = actual.getSample (channel, i), e = expected.getSample (channel, i);
+                largest = std::max (largest, std::abs ((double) a - (double) e));
+                if (first.tellp() == 0 && bits_of (a) != bits_of (e))
+                    first << "channel " << channel << ", sample " << i << ": " << std::setprecision (9) << a
+                          << " instead of " << e;
+            }
+
+        if (first.tellp() != 0)
+            first << " (largest difference " << largest << ")";
+        return first.str();
     }
 }
