@@ -3,6 +3,7 @@
 #include "engine/PartialBank.h"
 #include "engine/StageBlock.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -36,6 +37,9 @@ namespace
     /** Far beyond any level anyone means (0..1), and far enough from the float range that a
         voice's partials can never add up to infinity. */
     constexpr float loudest_level = 1.0e6f;
+
+    /** A partial rendered alone goes in pieces of this many samples. */
+    constexpr int alone_piece = 64;
 
     /** A level that is no finite number, or one so large that a voice's sum overflows, would
         carry inf and NaN down the whole chain; any other level plays as stored. */
@@ -89,12 +93,20 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (! prepared || buffer.getNumChannels() == 0 || ! start_block() || info.numSamples <= 0)
         return;
 
-    // The modulation goes straight into the output, and the tone is multiplied in there.
-    float* row = buffer.getWritePointer (0, info.startSample);
-    render_modulation (row, info.numSamples);
+    // Rendered as a bank of one, in pieces whose modulation fits on the stack; the sum
+    // starts from -0, which its one partial's sample replaces exactly.
+    float* out = buffer.getWritePointer (0, info.startSample);
+    partial_bank::Range range;
 
-    TableOscillator* tone = &oscillator;
-    partial_bank::multiply_by_waves (&tone, &row, 1, info.numSamples);
+    stage_block::render_in_pieces (0, info.numSamples, alone_piece, [&] (int start, int length)
+    {
+        std::array<float, alone_piece> modulation;
+        render_modulation (modulation.data(), length);
+        std::fill (out + start, out + start + length, -0.0f);
+
+        const partial_bank::Partial self { &oscillator, modulation.data(), &range };
+        partial_bank::add_partials (&self, 1, out + start, length);
+    });
 
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
         buffer.copyFrom (channel, info.startSample, buffer, 0, info.startSample, info.numSamples);

@@ -6,12 +6,10 @@
 DroneSynthEngine::DroneSynthEngine()
 {
     partials.reserve (max_partials);
-    partial_buffers.reserve (max_partials);
 
     for (int k = 0; k < max_partials; ++k)
     {
         partials.emplace_back();
-        partial_buffers.emplace_back();
         partial_levels[(size_t) k].store (0.0f);
     }
 
@@ -44,11 +42,12 @@ void DroneSynthEngine::prepareToPlay (int samplesPerBlockExpected, double sample
     for (auto& partial : partials)
         partial.prepareToPlay (samplesPerBlockExpected, sampleRate);
 
-    for (auto& scratch : partial_buffers)
-    {
-        scratch.setSize (1, samplesPerBlockExpected + stage_block::scratch_margin, false, false, true);
-        scratch.clear();
-    }
+    const int scratch_size = samplesPerBlockExpected + stage_block::scratch_margin;
+    modulation_rows.setSize (max_partials, scratch_size, false, false, true);
+    modulation_rows.clear();
+    voice_sum.setSize (1, scratch_size, false, false, true);
+    voice_sum.clear();
+    sounded_since_prepare.fill (false);
 
     for (auto& level : partial_levels)
         level.store (0.0f);
@@ -79,48 +78,62 @@ void DroneSynthEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
 void DroneSynthEngine::render (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
                                std::array<float, max_partials>& peaks)
 {
-    // Each sounding partial writes its modulation into its row, then all their tones are
-    // multiplied in together, side by side. A silent partial's row is only cleared, and a
-    // row is written through only when its partial sounds, as the partial alone would do.
-    std::array<TableOscillator*, max_partials> tones {};
-    std::array<float*, max_partials> rows {};
-    int num_sounding = 0;
+    // Each sounding partial writes its modulation into its row; then the bank runs all the
+    // tones side by side and adds each partial's samples into the sum, partial by partial.
+    std::array<partial_bank::Partial, max_partials> summed {};
+    std::array<partial_bank::Range, max_partials> ranges {};
+    int num_summed = 0;
 
     for (int a = 0; a < num_partials; ++a)
     {
         auto& partial = partials[(size_t) a];
-        auto& scratch = partial_buffers[(size_t) a];
 
-        if (! partial.start_block() || num_samples <= 0)
+        if (partial.start_block())
         {
-            scratch.clear (0, 0, num_samples);
-            continue;
+            float* row = modulation_rows.getWritePointer (a);
+            partial.render_modulation (row, num_samples);
+            summed[(size_t) num_summed++] = { &partial.oscillator, row, &ranges[(size_t) a] };
+            sounded_since_prepare[(size_t) a] = true;
         }
-
-        float* row = scratch.getWritePointer (0);
-        partial.render_modulation (row, num_samples);
-        tones[(size_t) num_sounding] = &partial.oscillator;
-        rows[(size_t) num_sounding] = row;
-        ++num_sounding;
+        else if (sounded_since_prepare[(size_t) a])
+        {
+            summed[(size_t) num_summed++] = { nullptr, nullptr, &ranges[(size_t) a] };
+        }
     }
 
-    partial_bank::multiply_by_waves (tones.data(), rows.data(), num_sounding, num_samples);
+    // The sum starts from -0, which any first sample added replaces exactly; a channel that
+    // already held its cleared region adds 0 in front.
+    float* sum = voice_sum.getWritePointer (0);
+    std::fill (sum, sum + num_samples, -0.0f);
+    partial_bank::add_partials (summed.data(), num_summed, sum, num_samples);
 
     for (int a = 0; a < num_partials; ++a)
-    {
-        const auto& scratch = partial_buffers[(size_t) a];
+        peaks[(size_t) a] = std::max ({ peaks[(size_t) a], -ranges[(size_t) a].lowest, ranges[(size_t) a].highest });
 
-        const auto range = juce::FloatVectorOperations::findMinAndMax (scratch.getReadPointer (0), num_samples);
-        peaks[(size_t) a] = std::max ({ peaks[(size_t) a], -range.getStart(), range.getEnd() });
+    // With nothing summed the region stays as it was cleared.
+    if (num_summed > 0)
+        write_mean (buffer, start, num_samples, num_partials, buffer.hasBeenCleared());
+}
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.addFrom (channel, start, scratch, 0, 0, num_samples);
-    }
-
+void DroneSynthEngine::write_mean (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
+                                   bool first_channel_was_empty) const
+{
     // Silent partials above half the sample rate still count: a voice whose upper harmonics
     // alias away gets quieter rather than louder in its remaining partials.
     const float mean = 1.0f / (float) num_partials;
+    const float* sum = voice_sum.getReadPointer (0);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGain (channel, start, num_samples, mean);
+    {
+        // A buffer flagged empty takes its first channel's first partial as a copy, with no
+        // 0 added in front; the cleared regions of all other channels add 0.
+        float* out = buffer.getWritePointer (channel, start);
+
+        if (channel == 0 && first_channel_was_empty)
+            for (int i = 0; i < num_samples; ++i)
+                out[i] = sum[i] * mean;
+        else
+            for (int i = 0; i < num_samples; ++i)
+                out[i] = (0.0f + sum[i]) * mean;
+    }
 }

@@ -34,9 +34,6 @@ public:
     /** Element k sounds at (k + 1) times the fundamental. */
     std::vector<DronePartial> partials;
 
-    /** Scratch, one per partial, sized in prepareToPlay. */
-    std::vector<juce::AudioBuffer<float>> partial_buffers;
-
     /** Written on the audio thread before each block; 1..max_partials are rendered. */
     int num_active_partials = 16;
 
@@ -49,6 +46,19 @@ public:
 private:
     void render (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
                  std::array<float, max_partials>& peaks);
+
+    /** Writes the voice's sum into the region of every channel and scales it to the mean. */
+    void write_mean (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
+                     bool first_channel_was_empty) const;
+
+    /** Scratch sized in prepareToPlay: one row of modulation per partial, and the sum. */
+    juce::AudioBuffer<float> modulation_rows;
+    juce::AudioBuffer<float> voice_sum;
+
+    /** Whether each partial has sounded since the last prepareToPlay. One that has is summed
+        as a row of zeros while silent, one that has not is left out of the sum; the two differ
+        only in the sign of a sum of zeros, which is kept as it always was. */
+    std::array<bool, max_partials> sounded_since_prepare {};
 
     int prepared_block_size = 0;
 

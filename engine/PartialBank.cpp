@@ -1,6 +1,7 @@
 #include "engine/PartialBank.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,16 @@
  #include <emmintrin.h>
 #else
  #define ORVESSANDRE_BANK_SSE2 0
+#endif
+
+// AVX2 is never assumed: its code is compiled for it function by function and only run
+// where the CPU reports it.
+#if ORVESSANDRE_BANK_SSE2 && (defined (__GNUC__) || defined (__clang__))
+ #define ORVESSANDRE_BANK_AVX2 1
+ #include <immintrin.h>
+ #define ORVESSANDRE_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define ORVESSANDRE_BANK_AVX2 0
 #endif
 
 namespace
@@ -49,7 +60,7 @@ namespace
         step = 0.0f;
 
         if (increment == 0.0f)
-            return phase < two_pi ? limit : 0;
+            return phase >= 0.0f && phase < two_pi ? limit : 0;
 
         if (! (phase >= std::numeric_limits<float>::min()) || ! (increment > 0.0f))
             return 0;
@@ -90,6 +101,30 @@ namespace
         return TableOscillator::lookup (table, start + (float) j * step - pi);
     }
 
+    /** Where the products of one group of lanes go: the voice's running sum, and each
+        lane's lowest and highest product. */
+    struct GroupTarget
+    {
+        const float* const* modulations;
+        int width;
+        float* sum;
+        partial_bank::Range* ranges;
+    };
+
+    void widen (partial_bank::Range& range, float lowest, float highest) noexcept
+    {
+        range.lowest = std::min (range.lowest, lowest);
+        range.highest = std::max (range.highest, highest);
+    }
+
+    /** One partial's product into the sum, for the samples no vector covers. */
+    void add_product (const GroupTarget& target, int lane, int i, float wave) noexcept
+    {
+        const float product = wave * target.modulations[lane][i];
+        target.sum[i] += product;
+        widen (target.ranges[lane], product, product);
+    }
+
 #if ORVESSANDRE_BANK_SSE2
     struct Lookup
     {
@@ -100,10 +135,13 @@ namespace
         {
         }
 
-        /** The table point index and the fraction past it, for four arguments. */
+        /** The table point index and the fraction past it, for four arguments. Arguments
+            known to lie in -pi..pi need no clamping, which would leave them as they are. */
+        template <bool clamp>
         void locate (__m128 x, __m128i& index, __m128& fraction) const noexcept
         {
-            x = _mm_min_ps (_mm_max_ps (x, lowest), highest);
+            if (clamp)
+                x = _mm_min_ps (_mm_max_ps (x, lowest), highest);
             const __m128 position = _mm_add_ps (_mm_mul_ps (x, scaler), offset);
             index = _mm_cvttps_epi32 (position);
             fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (index));
@@ -112,8 +150,17 @@ namespace
         /** The points at four indices: one 8-byte load each, then split into values and rises. */
         void gather (__m128i index, __m128& value, __m128& rise) const noexcept
         {
+            // The indices leave the vector register as two 64-bit halves, which keeps the
+            // shuffle unit free for the loads and the turns.
+           #if defined (__x86_64__) || defined (_M_X64)
+            const auto low_pair = (std::uint64_t) _mm_cvtsi128_si64 (index);
+            const auto high_pair = (std::uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index));
+            const std::uint32_t at[4] = { (std::uint32_t) low_pair, (std::uint32_t) (low_pair >> 32),
+                                          (std::uint32_t) high_pair, (std::uint32_t) (high_pair >> 32) };
+           #else
             alignas (16) std::int32_t at[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+           #endif
 
             const auto* points = table.points.data();
             __m128 low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (points + at[0]));
@@ -125,11 +172,12 @@ namespace
             rise = _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
         }
 
-        __m128 operator() (__m128 x) const noexcept
+        template <bool clamp>
+        __m128 at (__m128 x) const noexcept
         {
             __m128i index;
             __m128 fraction, value, rise;
-            locate (x, index, fraction);
+            locate<clamp> (x, index, fraction);
             gather (index, value, rise);
             return _mm_add_ps (value, _mm_mul_ps (fraction, rise));
         }
@@ -141,6 +189,7 @@ namespace
     };
 
     /** Four oscillators' next samples; advances their phases. */
+    template <bool clamp>
     __m128 lane_step (const Lookup& lookup, __m128& phase, __m128 increment) noexcept
     {
         const __m128 last = phase;
@@ -151,51 +200,72 @@ namespace
         const __m128 two_pi_vector = _mm_set1_ps (two_pi);
         phase = _mm_sub_ps (next, _mm_and_ps (_mm_cmpge_ps (next, two_pi_vector), two_pi_vector));
 
-        return lookup (_mm_sub_ps (last, _mm_set1_ps (pi)));
+        return lookup.at<clamp> (_mm_sub_ps (last, _mm_set1_ps (pi)));
     }
 
-    void multiply_lanes (const Table& table, float* phases, const float* increments, float* const* rows,
-                         int num_lanes, int num_samples) noexcept
+    float horizontal_min (__m128 x) noexcept
+    {
+        x = _mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    float horizontal_max (__m128 x) noexcept
+    {
+        x = _mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)));
+        return _mm_cvtss_f32 (_mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+
+    /** Four lanes: the samples of four partials side by side, turned four samples at a time
+        into each partial's run of samples, multiplied by its modulation and added to the sum
+        in partial order. */
+    template <bool clamp>
+    void add_group_baseline (const Table& table, float* phases, const float* increments, const GroupTarget& target,
+                             int num_samples) noexcept
     {
         const Lookup lookup (table);
+        __m128 phase = _mm_load_ps (phases);
+        const __m128 increment = _mm_load_ps (increments);
 
-        for (int first = 0; first < num_lanes; first += 4)
+        __m128 lowest[4], highest[4];
+        for (int k = 0; k < 4; ++k)
+            lowest[k] = highest[k] = _mm_setzero_ps();
+
+        int i = 0;
+        for (; i + 4 <= num_samples; i += 4)
         {
-            const int width = std::min (4, num_lanes - first);
-            __m128 phase = _mm_load_ps (phases + first);
-            const __m128 increment = _mm_load_ps (increments + first);
+            __m128 waves[4];
+            for (auto& wave : waves)
+                wave = lane_step<clamp> (lookup, phase, increment);
 
-            // Four samples of four lanes, turned into four samples of each lane's row.
-            int i = 0;
-            for (; i + 4 <= num_samples; i += 4)
+            _MM_TRANSPOSE4_PS (waves[0], waves[1], waves[2], waves[3]);
+
+            __m128 sum = _mm_loadu_ps (target.sum + i);
+            for (int k = 0; k < target.width; ++k)
             {
-                __m128 waves[4];
-                for (auto& wave : waves)
-                    wave = lane_step (lookup, phase, increment);
-
-                _MM_TRANSPOSE4_PS (waves[0], waves[1], waves[2], waves[3]);
-
-                for (int k = 0; k < width; ++k)
-                {
-                    float* row = rows[first + k] + i;
-                    _mm_storeu_ps (row, _mm_mul_ps (_mm_loadu_ps (row), waves[k]));
-                }
+                const __m128 product = _mm_mul_ps (waves[k], _mm_loadu_ps (target.modulations[k] + i));
+                sum = _mm_add_ps (sum, product);
+                lowest[k] = _mm_min_ps (lowest[k], product);
+                highest[k] = _mm_max_ps (highest[k], product);
             }
-
-            for (; i < num_samples; ++i)
-            {
-                alignas (16) float wave[4];
-                _mm_store_ps (wave, lane_step (lookup, phase, increment));
-
-                for (int k = 0; k < width; ++k)
-                    rows[first + k][i] *= wave[k];
-            }
-
-            _mm_store_ps (phases + first, phase);
+            _mm_storeu_ps (target.sum + i, sum);
         }
+
+        for (int k = 0; k < target.width; ++k)
+            widen (target.ranges[k], horizontal_min (lowest[k]), horizontal_max (highest[k]));
+
+        for (; i < num_samples; ++i)
+        {
+            alignas (16) float wave[4];
+            _mm_store_ps (wave, lane_step<clamp> (lookup, phase, increment));
+
+            for (int k = 0; k < target.width; ++k)
+                add_product (target, k, i, wave[k]);
+        }
+
+        _mm_store_ps (phases, phase);
     }
 
-    void render_run (const Table& table, float start, float step, float level, float* row, int length) noexcept
+    void render_run_baseline (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
         const Lookup lookup (table);
         const __m128 start_vector = _mm_set1_ps (start);
@@ -219,7 +289,7 @@ namespace
 
             __m128i index;
             __m128 fraction, value, rise;
-            lookup.locate (_mm_sub_ps (phase, pi_vector), index, fraction);
+            lookup.locate<false> (_mm_sub_ps (phase, pi_vector), index, fraction);
 
             const int first_index = _mm_cvtsi128_si32 (index);
             const __m128i same = _mm_cmpeq_epi32 (index, _mm_set1_epi32 (first_index));
@@ -250,41 +320,286 @@ namespace
             row[i] = run_sample (table, start, step, i) * level;
     }
 #else
-    void multiply_lanes (const Table& table, float* phases, const float* increments, float* const* rows,
-                         int num_lanes, int num_samples) noexcept
+    template <bool clamp>
+    void add_group_baseline (const Table& table, float* phases, const float* increments, const GroupTarget& target,
+                             int num_samples) noexcept
     {
-        for (int k = 0; k < num_lanes; ++k)
-            for (int i = 0; i < num_samples; ++i)
-                rows[k][i] *= steady_sample (table, phases[k], increments[k]);
+        for (int i = 0; i < num_samples; ++i)
+            for (int k = 0; k < target.width; ++k)
+                add_product (target, k, i, steady_sample (table, phases[k], increments[k]));
     }
 
-    void render_run (const Table& table, float start, float step, float level, float* row, int length) noexcept
+    void render_run_baseline (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
         for (int i = 0; i < length; ++i)
             row[i] = run_sample (table, start, step, i) * level;
     }
 #endif
 
-    /** Steady oscillators waiting to be advanced together. */
+    /** Lanes the baseline takes at once. */
+    constexpr int baseline_width = 4;
+
+#if ORVESSANDRE_BANK_AVX2
+    /** The same steps as the baseline's, eight at a time. */
+    struct WideLookup
+    {
+        ORVESSANDRE_AVX2_FUNCTION explicit WideLookup (const Table& wave_table)
+            : table (wave_table),
+              scaler (_mm256_set1_ps (wave_table.scaler)),
+              offset (_mm256_set1_ps (wave_table.offset)),
+              lowest (_mm256_set1_ps (-pi)),
+              highest (_mm256_set1_ps (pi))
+        {
+        }
+
+        template <bool clamp>
+        ORVESSANDRE_AVX2_FUNCTION void locate (__m256 x, __m256i& index, __m256& fraction) const noexcept
+        {
+            if (clamp)
+                x = _mm256_min_ps (_mm256_max_ps (x, lowest), highest);
+            const __m256 position = _mm256_add_ps (_mm256_mul_ps (x, scaler), offset);
+            index = _mm256_cvttps_epi32 (position);
+            fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (index));
+        }
+
+        ORVESSANDRE_AVX2_FUNCTION void gather (__m256i index, __m256& value, __m256& rise) const noexcept
+        {
+            const auto* points = table.points.data();
+            value = _mm256_i32gather_ps (&points->value, index, sizeof (TableOscillator::Point));
+            rise = _mm256_i32gather_ps (&points->rise, index, sizeof (TableOscillator::Point));
+        }
+
+        template <bool clamp>
+        ORVESSANDRE_AVX2_FUNCTION __m256 at (__m256 x) const noexcept
+        {
+            __m256i index;
+            __m256 fraction, value, rise;
+            locate<clamp> (x, index, fraction);
+            gather (index, value, rise);
+            return _mm256_add_ps (value, _mm256_mul_ps (fraction, rise));
+        }
+
+        const Table& table;
+        const __m256 scaler, offset, lowest, highest;
+    };
+
+    template <bool clamp>
+    ORVESSANDRE_AVX2_FUNCTION __m256 wide_lane_step (const WideLookup& lookup, __m256& phase, __m256 increment) noexcept
+    {
+        const __m256 last = phase;
+        const __m256 next = _mm256_add_ps (last, increment);
+        const __m256 two_pi_vector = _mm256_set1_ps (two_pi);
+        phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, two_pi_vector, _CMP_GE_OQ), two_pi_vector));
+
+        return lookup.at<clamp> (_mm256_sub_ps (last, _mm256_set1_ps (pi)));
+    }
+
+    template <bool clamp>
+    ORVESSANDRE_AVX2_FUNCTION void add_group_avx2 (const Table& table, float* phases, const float* increments,
+                                                   const GroupTarget& target, int num_samples) noexcept
+    {
+        const WideLookup lookup (table);
+        __m256 phase = _mm256_load_ps (phases);
+        const __m256 increment = _mm256_load_ps (increments);
+
+        // Each 256-bit half turns four samples of four lanes as the baseline does: after the
+        // turn, element q holds lane q in its low half and lane q + 4 in its high half.
+        __m256 lowest[4], highest[4];
+        for (int q = 0; q < 4; ++q)
+            lowest[q] = highest[q] = _mm256_setzero_ps();
+
+        int i = 0;
+        for (; i + 4 <= num_samples; i += 4)
+        {
+            __m256 waves[4];
+            for (auto& wave : waves)
+                wave = wide_lane_step<clamp> (lookup, phase, increment);
+
+            const __m256 low_01 = _mm256_unpacklo_ps (waves[0], waves[1]);
+            const __m256 high_01 = _mm256_unpackhi_ps (waves[0], waves[1]);
+            const __m256 low_23 = _mm256_unpacklo_ps (waves[2], waves[3]);
+            const __m256 high_23 = _mm256_unpackhi_ps (waves[2], waves[3]);
+
+            const __m256 by_lane[4] = {
+                _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (1, 0, 1, 0)),
+                _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (3, 2, 3, 2)),
+                _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (1, 0, 1, 0)),
+                _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (3, 2, 3, 2)),
+            };
+
+            __m128 products[8];
+            for (int q = 0; q < 4; ++q)
+            {
+                const __m128 low_modulation = q < target.width ? _mm_loadu_ps (target.modulations[q] + i) : _mm_setzero_ps();
+                const __m128 high_modulation = q + 4 < target.width ? _mm_loadu_ps (target.modulations[q + 4] + i) : _mm_setzero_ps();
+                const __m256 product = _mm256_mul_ps (by_lane[q], _mm256_set_m128 (high_modulation, low_modulation));
+                lowest[q] = _mm256_min_ps (lowest[q], product);
+                highest[q] = _mm256_max_ps (highest[q], product);
+                products[q] = _mm256_castps256_ps128 (product);
+                products[q + 4] = _mm256_extractf128_ps (product, 1);
+            }
+
+            __m128 sum = _mm_loadu_ps (target.sum + i);
+            for (int k = 0; k < target.width; ++k)
+                sum = _mm_add_ps (sum, products[k]);
+            _mm_storeu_ps (target.sum + i, sum);
+        }
+
+        for (int q = 0; q < 4; ++q)
+        {
+            if (q < target.width)
+                widen (target.ranges[q], horizontal_min (_mm256_castps256_ps128 (lowest[q])),
+                       horizontal_max (_mm256_castps256_ps128 (highest[q])));
+            if (q + 4 < target.width)
+                widen (target.ranges[q + 4], horizontal_min (_mm256_extractf128_ps (lowest[q], 1)),
+                       horizontal_max (_mm256_extractf128_ps (highest[q], 1)));
+        }
+
+        for (; i < num_samples; ++i)
+        {
+            alignas (32) float wave[8];
+            _mm256_store_ps (wave, wide_lane_step<clamp> (lookup, phase, increment));
+
+            for (int k = 0; k < target.width; ++k)
+                add_product (target, k, i, wave[k]);
+        }
+
+        _mm256_store_ps (phases, phase);
+    }
+
+    ORVESSANDRE_AVX2_FUNCTION void render_run_avx2 (const Table& table, float start, float step, float level,
+                                                    float* row, int length) noexcept
+    {
+        const WideLookup lookup (table);
+        const __m256 start_vector = _mm256_set1_ps (start);
+        const __m256 step_vector = _mm256_set1_ps (step);
+        const __m256 level_vector = _mm256_set1_ps (level);
+        const __m256 pi_vector = _mm256_set1_ps (pi);
+        const __m256 eight = _mm256_set1_ps (8.0f);
+        __m256 j = _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f);
+
+        int held_index = -1;
+        __m256 held_value = _mm256_setzero_ps();
+        __m256 held_rise = _mm256_setzero_ps();
+
+        int i = 0;
+        for (; i + 8 <= length; i += 8)
+        {
+            const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (j, step_vector));
+            j = _mm256_add_ps (j, eight);
+
+            __m256i index;
+            __m256 fraction, value, rise;
+            lookup.locate<false> (_mm256_sub_ps (phase, pi_vector), index, fraction);
+
+            const int first_index = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (index));
+            const __m256i same = _mm256_cmpeq_epi32 (index, _mm256_set1_epi32 (first_index));
+
+            if (_mm256_movemask_ps (_mm256_castsi256_ps (same)) == 0xff)
+            {
+                if (first_index != held_index)
+                {
+                    const auto& point = table.points[(size_t) first_index];
+                    held_index = first_index;
+                    held_value = _mm256_set1_ps (point.value);
+                    held_rise = _mm256_set1_ps (point.rise);
+                }
+
+                value = held_value;
+                rise = held_rise;
+            }
+            else
+            {
+                lookup.gather (index, value, rise);
+            }
+
+            const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (fraction, rise));
+            _mm256_storeu_ps (row + i, _mm256_mul_ps (wave, level_vector));
+        }
+
+        for (; i < length; ++i)
+            row[i] = run_sample (table, start, step, i) * level;
+    }
+
+    const bool avx2_available = __builtin_cpu_supports ("avx2");
+#else
+    const bool avx2_available = false;
+#endif
+
+    std::atomic<bool> avx2_enabled { avx2_available };
+
+    bool wide() noexcept { return ORVESSANDRE_BANK_AVX2 && avx2_enabled.load (std::memory_order_relaxed); }
+
+    void render_run (const Table& table, float start, float step, float level, float* row, int length) noexcept
+    {
+       #if ORVESSANDRE_BANK_AVX2
+        if (wide())
+            return render_run_avx2 (table, start, step, level, row, length);
+       #endif
+        render_run_baseline (table, start, step, level, row, length);
+    }
+
+    /** Steady tones waiting to be advanced together, in partial order. */
     struct Lanes
     {
-        alignas (16) float phases[lanes_per_pass] {};
-        alignas (16) float increments[lanes_per_pass] {};
-        float* rows[lanes_per_pass] {};
+        alignas (32) float phases[lanes_per_pass] {};
+        alignas (32) float increments[lanes_per_pass] {};
+        const float* modulations[lanes_per_pass] {};
+        partial_bank::Range* ranges[lanes_per_pass] {};
         TableOscillator* oscillators[lanes_per_pass] {};
         const Table* table = nullptr;
         int count = 0;
 
-        void flush (int num_samples) noexcept
+        bool takes (const TableOscillator& oscillator) const noexcept
+        {
+            return count < lanes_per_pass && (count == 0 || table == oscillator.table);
+        }
+
+        void add (TableOscillator& oscillator, float increment, const float* modulation, partial_bank::Range& range) noexcept
+        {
+            table = oscillator.table;
+            phases[count] = oscillator.phase;
+            increments[count] = increment;
+            modulations[count] = modulation;
+            ranges[count] = &range;
+            oscillators[count] = &oscillator;
+            ++count;
+        }
+
+        /** Runs the lanes group by group: the sum takes each sample's partials in order. */
+        void flush (float* sum, int num_samples) noexcept
         {
             if (count == 0)
                 return;
 
-            // Unused lanes of the last group stay at phase 0 and step 0, and are not stored.
+            // Lanes beyond the last partial run at phase 0 and step 0, and are never added.
             for (int k = count; k < lanes_per_pass; ++k)
                 phases[k] = increments[k] = 0.0f;
 
-            multiply_lanes (*table, phases, increments, rows, count, num_samples);
+            const int width = wide() ? 2 * baseline_width : baseline_width;
+
+            for (int first = 0; first < count; first += width)
+            {
+                partial_bank::Range group_ranges[2 * baseline_width] {};
+                const GroupTarget target { modulations + first, std::min (width, count - first), sum, group_ranges };
+
+                // Phases in 0..2 pi that only move forwards stay there, and read the table
+                // at arguments inside -pi..pi.
+                const bool in_range = std::all_of (phases + first, phases + first + target.width,
+                                                   [] (float phase) { return phase >= 0.0f && phase < two_pi; })
+                                   && std::all_of (increments + first, increments + first + target.width,
+                                                   [] (float increment) { return increment >= 0.0f; });
+
+               #if ORVESSANDRE_BANK_AVX2
+                if (wide())
+                    (in_range ? add_group_avx2<false> : add_group_avx2<true>) (*table, phases + first, increments + first, target, num_samples);
+                else
+               #endif
+                    (in_range ? add_group_baseline<false> : add_group_baseline<true>) (*table, phases + first, increments + first, target, num_samples);
+
+                for (int k = 0; k < target.width; ++k)
+                    widen (*ranges[first + k], group_ranges[k].lowest, group_ranges[k].highest);
+            }
 
             for (int k = 0; k < count; ++k)
                 oscillators[k]->phase = phases[k];
@@ -329,36 +644,57 @@ namespace partial_bank
         oscillator.phase = phase;
     }
 
-    void multiply_by_waves (TableOscillator* const* oscillators, float* const* rows, int count,
-                            int num_samples) noexcept
+    void add_partials (const Partial* partials, int count, float* sum, int num_samples) noexcept
     {
         Lanes lanes;
 
         for (int k = 0; k < count; ++k)
         {
-            auto& oscillator = *oscillators[k];
-            const float increment = oscillator.steady_increment();
+            const auto& partial = partials[k];
 
-            if (lanes.count == lanes_per_pass || (lanes.count > 0 && lanes.table != oscillator.table))
-                lanes.flush (num_samples);
-
-            // A lane wraps its phase at most once per sample, which holds for any steady
-            // increment below 2 pi; a glide or anything else goes sample by sample.
-            if (oscillator.is_gliding() || ! (increment < two_pi))
+            if (partial.tone == nullptr)
             {
+                // A row of zeros: it changes nothing but a sum of -0 into +0.
+                lanes.flush (sum, num_samples);
                 for (int i = 0; i < num_samples; ++i)
-                    rows[k][i] *= oscillator.next_sample();
+                    sum[i] += 0.0f;
                 continue;
             }
 
-            lanes.table = oscillator.table;
-            lanes.phases[lanes.count] = oscillator.phase;
-            lanes.increments[lanes.count] = increment;
-            lanes.rows[lanes.count] = rows[k];
-            lanes.oscillators[lanes.count] = &oscillator;
-            ++lanes.count;
+            auto& tone = *partial.tone;
+            const float increment = tone.steady_increment();
+
+            // A lane wraps its phase at most once per sample, which holds for any steady
+            // increment below 2 pi; a glide or anything else goes sample by sample, in its
+            // place in the order.
+            if (tone.is_gliding() || ! (increment < two_pi))
+            {
+                lanes.flush (sum, num_samples);
+                for (int i = 0; i < num_samples; ++i)
+                {
+                    const float product = tone.next_sample() * partial.modulation[i];
+                    sum[i] += product;
+                    widen (*partial.range, product, product);
+                }
+                continue;
+            }
+
+            if (! lanes.takes (tone))
+                lanes.flush (sum, num_samples);
+
+            lanes.add (tone, increment, partial.modulation, *partial.range);
         }
 
-        lanes.flush (num_samples);
+        lanes.flush (sum, num_samples);
+    }
+}
+
+namespace partial_bank
+{
+    bool avx2_available() noexcept { return ::avx2_available; }
+
+    void use_avx2 (bool enabled) noexcept
+    {
+        avx2_enabled.store (enabled && ::avx2_available, std::memory_order_relaxed);
     }
 }

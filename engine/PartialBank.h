@@ -18,8 +18,34 @@ namespace partial_bank
     /** row[i] = the oscillator's next sample * level, for i in [0, num_samples). */
     void render_scaled (TableOscillator& oscillator, float level, float* row, int num_samples) noexcept;
 
-    /** rows[k][i] *= oscillators[k]'s next sample, for k in [0, count) and i in
-        [0, num_samples). The oscillators and rows must be distinct. */
-    void multiply_by_waves (TableOscillator* const* oscillators, float* const* rows, int count,
-                            int num_samples) noexcept;
+    /** The lowest and highest sample of a partial. */
+    struct Range
+    {
+        float lowest = 0.0f;
+        float highest = 0.0f;
+    };
+
+    /** One partial of a sum: its tone, and its modulation already scaled by its level. A
+        partial without a tone stands for a row of zeros. */
+    struct Partial
+    {
+        TableOscillator* tone;
+        const float* modulation;
+        Range* range;
+    };
+
+    /** For each partial in order, sum[i] += tone's next sample * modulation[i] (or += 0 for
+        a partial without a tone), for i in [0, num_samples), advancing each tone; each
+        partial's range is widened to take in its samples. Adding each sample's partials in
+        their order keeps the rounding of a plain loop over them. The rows must not overlap
+        the sum. */
+    void add_partials (const Partial* partials, int count, float* sum, int num_samples) noexcept;
+
+    /** Whether this CPU runs the bank eight lanes wide (AVX2); the baseline runs four (SSE2),
+        or one where there is no SSE2. Both give the same samples. */
+    bool avx2_available() noexcept;
+
+    /** Chooses the AVX2 path where available (the default) or the baseline, process-wide;
+        for comparing the two. */
+    void use_avx2 (bool enabled) noexcept;
 }

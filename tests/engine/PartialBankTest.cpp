@@ -1,4 +1,5 @@
 #include "engine/DroneSynthEngine.h"
+#include "engine/PartialBank.h"
 
 #include "support/ReferenceEngine.h"
 #include "support/StageTesting.h"
@@ -85,7 +86,23 @@ namespace
     };
 }
 
-TEST (PartialBank, VoiceGivesTheFrameworkOscillatorsSamplesBitForBit)
+class PartialBank : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && ! partial_bank::avx2_available())
+            GTEST_SKIP() << "this CPU has no AVX2";
+        partial_bank::use_avx2 (GetParam());
+    }
+
+    void TearDown() override { partial_bank::use_avx2 (true); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Paths, PartialBank, ::testing::Values (false, true),
+                          [] (const auto& path) { return path.param ? "AVX2" : "Baseline"; });
+
+TEST_P (PartialBank, VoiceGivesTheFrameworkOscillatorsSamplesBitForBit)
 {
     // Over ten seconds: fundamentals, partial counts, modulation rates (glides, and new rates
     // in the middle of glides) and levels change between blocks of every length, longer than
@@ -112,6 +129,10 @@ TEST (PartialBank, VoiceGivesTheFrameworkOscillatorsSamplesBitForBit)
                 num_partials = 4 + script.nextInt (29);
             if (script.nextInt (6) == 0)
                 fundamental = any_fundamental (script);
+            // Now and then every level drops to 0, where sums of zeros must keep their signs.
+            if (script.nextInt (40) == 0)
+                for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
+                    voices.set_partial (k, voices.bank.partials[(size_t) k].get_mod_rate(), 0.0f);
             for (int changes = script.nextInt (3); changes > 0; --changes)
                 voices.set_partial (script.nextInt (DroneSynthEngine::max_partials), any_rate (script),
                                     script.nextInt (5) == 0 ? 0.0f : script.nextFloat());
@@ -120,11 +141,18 @@ TEST (PartialBank, VoiceGivesTheFrameworkOscillatorsSamplesBitForBit)
 
             const int length = block_lengths[script.nextInt ((int) std::size (block_lengths))];
 
-            // Cleared buffers, as the mixer hands them over, with a few samples around the region.
+            // A few samples around the region; the buffers come cleared (flagged empty) or
+            // holding old samples, as hosts and mixers hand them over.
             juce::AudioBuffer<float> out (2, length + 2 * margin), expected (2, length + 2 * margin);
             juce::AudioBuffer<float> alone (3, length + 2 * margin), expected_alone (3, length + 2 * margin);
+            const bool cleared = blocks % 2 == 0;
             for (auto* buffer : { &out, &expected, &alone, &expected_alone })
+            {
                 buffer->clear();
+                if (! cleared)
+                    for (int c = 0; c < buffer->getNumChannels(); ++c)
+                        juce::FloatVectorOperations::fill (buffer->getWritePointer (c), 0.5f, buffer->getNumSamples());
+            }
 
             voices.bank.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, margin, length));
             voices.reference.getNextAudioBlock (juce::AudioSourceChannelInfo (&expected, margin, length));
