@@ -30,6 +30,12 @@ TEST (SoftClip, FollowsTanhThenRisesSlowlyWithoutBound)
         EXPECT_NEAR (soft_clip (x), std::tanh (x), 1.0e-3f) << x;
 }
 
+TEST (DroneMaster, TheShaperGivesTheSamplesOfSoftClipCalledThroughAPointer)
+{
+    DroneMaster stage (new ConstantSource (0.0f), true, 2);
+    EXPECT_EQ (stage_testing::shaper_difference (stage.chain.get<DroneMaster::shaper_index>(), soft_clip), "");
+}
+
 TEST (DroneMaster, LevelGlidesOverSixHundredthsOfASecond)
 {
     struct Case { double sample_rate; int samples; };
