@@ -10,9 +10,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,14 +33,24 @@ namespace
         double microseconds_per_block;
     };
 
+    /** Each figure is the fastest of this many renders: on a machine doing other work too,
+        the fastest is the one least disturbed by it. */
+    constexpr int num_runs = 3;
+
     Result time_blocks (const std::function<void()>& render_block)
     {
-        const auto began = std::chrono::steady_clock::now();
-        for (int b = 0; b < num_blocks; ++b)
-            render_block();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        double fastest = std::numeric_limits<double>::max();
 
-        return { rendered_seconds / took.count(), took.count() * 1.0e6 / num_blocks };
+        for (int run = 0; run < num_runs; ++run)
+        {
+            const auto began = std::chrono::steady_clock::now();
+            for (int b = 0; b < num_blocks; ++b)
+                render_block();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            fastest = std::min (fastest, took.count());
+        }
+
+        return { rendered_seconds / fastest, fastest * 1.0e6 / num_blocks };
     }
 
     template <typename Voice>
@@ -96,7 +108,7 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce_environment;
     juce::ScopedNoDenormals no_denormals;
 
-    std::printf ("%.0f s at %.0f Hz in %d-sample blocks\n", seconds, sample_rate, block_size);
+    std::printf ("%.0f s at %.0f Hz in %d-sample blocks, the fastest of %d renders\n", seconds, sample_rate, block_size, num_runs);
 
     std::printf ("%d voices alone:\n", num_voices);
     for (int num_partials : { 16, 32 })

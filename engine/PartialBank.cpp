@@ -95,6 +95,23 @@ namespace
         return TableOscillator::lookup (table, TableOscillator::advance (phase, increment) - pi);
     }
 
+    /** A run goes in chunks of this many samples. A slow wave reads between the same two
+        table points for many samples running; as the phase only rises within a run, a chunk
+        whose first and last samples read between the same points reads there throughout,
+        and its samples need no look-up of their own. */
+    constexpr int run_chunk = 16;
+
+    /** The table position of a run's sample j, in the same steps as the vector lanes. */
+    float run_position (const Table& table, float start, float step, int j) noexcept
+    {
+        return (start + (float) j * step - pi) * table.scaler + table.offset;
+    }
+
+    int run_index (const Table& table, float start, float step, int j) noexcept
+    {
+        return (int) run_position (table, start, step, j);
+    }
+
     /** The sample of a run at phase start + j * step. */
     float run_sample (const Table& table, float start, float step, int j) noexcept
     {
@@ -192,12 +209,11 @@ namespace
     template <bool clamp>
     __m128 lane_step (const Lookup& lookup, __m128& phase, __m128 increment) noexcept
     {
-        const __m128 last = phase;
-        const __m128 next = _mm_add_ps (last, increment);
-
         // An increment below 2 pi wraps at most once; subtracting 0 leaves the other lanes
         // exactly as they are.
         const __m128 two_pi_vector = _mm_set1_ps (two_pi);
+        const __m128 last = phase;
+        const __m128 next = _mm_add_ps (last, increment);
         phase = _mm_sub_ps (next, _mm_and_ps (_mm_cmpge_ps (next, two_pi_vector), two_pi_vector));
 
         return lookup.at<clamp> (_mm_sub_ps (last, _mm_set1_ps (pi)));
@@ -215,7 +231,14 @@ namespace
         return _mm_cvtss_f32 (_mm_max_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1))));
     }
 
-    /** Four lanes: the samples of four partials side by side, turned four samples at a time
+    /** Vectors of lanes run together: each lane's phase is a chain of dependent steps, and
+        independent chains side by side keep the arithmetic units busy while one waits. */
+    constexpr int sets = 2;
+
+    /** Lanes the baseline takes at once. */
+    constexpr int baseline_width = 4 * sets;
+
+    /** Eight lanes: the samples of eight partials side by side, turned four samples at a time
         into each partial's run of samples, multiplied by its modulation and added to the sum
         in partial order. */
     template <bool clamp>
@@ -223,26 +246,32 @@ namespace
                              int num_samples) noexcept
     {
         const Lookup lookup (table);
-        __m128 phase = _mm_load_ps (phases);
-        const __m128 increment = _mm_load_ps (increments);
+        __m128 phase[sets], increment[sets];
+        for (int g = 0; g < sets; ++g)
+        {
+            phase[g] = _mm_load_ps (phases + 4 * g);
+            increment[g] = _mm_load_ps (increments + 4 * g);
+        }
 
-        __m128 lowest[4], highest[4];
-        for (int k = 0; k < 4; ++k)
+        __m128 lowest[baseline_width], highest[baseline_width];
+        for (int k = 0; k < baseline_width; ++k)
             lowest[k] = highest[k] = _mm_setzero_ps();
 
         int i = 0;
         for (; i + 4 <= num_samples; i += 4)
         {
-            __m128 waves[4];
-            for (auto& wave : waves)
-                wave = lane_step<clamp> (lookup, phase, increment);
+            __m128 waves[sets][4];
+            for (int step = 0; step < 4; ++step)
+                for (int g = 0; g < sets; ++g)
+                    waves[g][step] = lane_step<clamp> (lookup, phase[g], increment[g]);
 
-            _MM_TRANSPOSE4_PS (waves[0], waves[1], waves[2], waves[3]);
+            for (auto& set : waves)
+                _MM_TRANSPOSE4_PS (set[0], set[1], set[2], set[3]);
 
             __m128 sum = _mm_loadu_ps (target.sum + i);
             for (int k = 0; k < target.width; ++k)
             {
-                const __m128 product = _mm_mul_ps (waves[k], _mm_loadu_ps (target.modulations[k] + i));
+                const __m128 product = _mm_mul_ps (waves[k / 4][k % 4], _mm_loadu_ps (target.modulations[k] + i));
                 sum = _mm_add_ps (sum, product);
                 lowest[k] = _mm_min_ps (lowest[k], product);
                 highest[k] = _mm_max_ps (highest[k], product);
@@ -255,14 +284,23 @@ namespace
 
         for (; i < num_samples; ++i)
         {
-            alignas (16) float wave[4];
-            _mm_store_ps (wave, lane_step<clamp> (lookup, phase, increment));
+            alignas (16) float wave[baseline_width];
+            for (int g = 0; g < sets; ++g)
+                _mm_store_ps (wave + 4 * g, lane_step<clamp> (lookup, phase[g], increment[g]));
 
             for (int k = 0; k < target.width; ++k)
                 add_product (target, k, i, wave[k]);
         }
 
-        _mm_store_ps (phases, phase);
+        for (int g = 0; g < sets; ++g)
+            _mm_store_ps (phases + 4 * g, phase[g]);
+    }
+
+    /** The sample numbers first, first + 1, ... of a vector, exact as floats (a run is far
+        shorter than 2^24 samples); each computed on its own, not counted on from the last. */
+    __m128 sample_numbers (__m128 counting, int first) noexcept
+    {
+        return _mm_add_ps (_mm_set1_ps ((float) first), counting);
     }
 
     void render_run_baseline (const Table& table, float start, float step, float level, float* row, int length) noexcept
@@ -272,54 +310,53 @@ namespace
         const __m128 step_vector = _mm_set1_ps (step);
         const __m128 level_vector = _mm_set1_ps (level);
         const __m128 pi_vector = _mm_set1_ps (pi);
-        const __m128 four = _mm_set1_ps (4.0f);
-        __m128 j = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
-
-        // A slow wave reads the same table point for many samples running, so one point is
-        // kept at hand and only a group of samples that straddles points gathers.
-        int held_index = -1;
-        __m128 held_value = _mm_setzero_ps();
-        __m128 held_rise = _mm_setzero_ps();
+        const __m128 scaler = _mm_set1_ps (table.scaler);
+        const __m128 offset = _mm_set1_ps (table.offset);
+        const __m128 counting = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
 
         int i = 0;
-        for (; i + 4 <= length; i += 4)
+        for (; i + run_chunk <= length; i += run_chunk)
         {
-            const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (j, step_vector));
-            j = _mm_add_ps (j, four);
+            const int first_index = run_index (table, start, step, i);
 
-            __m128i index;
-            __m128 fraction, value, rise;
-            lookup.locate<false> (_mm_sub_ps (phase, pi_vector), index, fraction);
-
-            const int first_index = _mm_cvtsi128_si32 (index);
-            const __m128i same = _mm_cmpeq_epi32 (index, _mm_set1_epi32 (first_index));
-
-            if (_mm_movemask_ps (_mm_castsi128_ps (same)) == 0xf)
+            if (first_index == run_index (table, start, step, i + run_chunk - 1))
             {
-                if (first_index != held_index)
-                {
-                    const auto& point = table.points[(size_t) first_index];
-                    held_index = first_index;
-                    held_value = _mm_set1_ps (point.value);
-                    held_rise = _mm_set1_ps (point.rise);
-                }
+                const auto& point = table.points[(size_t) first_index];
+                const __m128 value = _mm_set1_ps (point.value);
+                const __m128 rise = _mm_set1_ps (point.rise);
+                const __m128 base = _mm_set1_ps ((float) first_index);
 
-                value = held_value;
-                rise = held_rise;
+                for (int v = 0; v < run_chunk; v += 4)
+                {
+                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (sample_numbers (counting, i + v), step_vector));
+                    const __m128 position = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (phase, pi_vector), scaler), offset);
+                    const __m128 wave = _mm_add_ps (value, _mm_mul_ps (_mm_sub_ps (position, base), rise));
+                    _mm_storeu_ps (row + i + v, _mm_mul_ps (wave, level_vector));
+                }
             }
             else
             {
-                lookup.gather (index, value, rise);
-            }
+                for (int v = 0; v < run_chunk; v += 4)
+                {
+                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (sample_numbers (counting, i + v), step_vector));
 
-            const __m128 wave = _mm_add_ps (value, _mm_mul_ps (fraction, rise));
-            _mm_storeu_ps (row + i, _mm_mul_ps (wave, level_vector));
+                    __m128i index;
+                    __m128 fraction, value, rise;
+                    lookup.locate<false> (_mm_sub_ps (phase, pi_vector), index, fraction);
+                    lookup.gather (index, value, rise);
+
+                    const __m128 wave = _mm_add_ps (value, _mm_mul_ps (fraction, rise));
+                    _mm_storeu_ps (row + i + v, _mm_mul_ps (wave, level_vector));
+                }
+            }
         }
 
         for (; i < length; ++i)
             row[i] = run_sample (table, start, step, i) * level;
     }
 #else
+    constexpr int baseline_width = 8;
+
     template <bool clamp>
     void add_group_baseline (const Table& table, float* phases, const float* increments, const GroupTarget& target,
                              int num_samples) noexcept
@@ -335,9 +372,6 @@ namespace
             row[i] = run_sample (table, start, step, i) * level;
     }
 #endif
-
-    /** Lanes the baseline takes at once. */
-    constexpr int baseline_width = 4;
 
 #if ORVESSANDRE_BANK_AVX2
     /** The same steps as the baseline's, eight at a time. */
@@ -386,57 +420,71 @@ namespace
     template <bool clamp>
     ORVESSANDRE_AVX2_FUNCTION __m256 wide_lane_step (const WideLookup& lookup, __m256& phase, __m256 increment) noexcept
     {
+        const __m256 two_pi_vector = _mm256_set1_ps (two_pi);
         const __m256 last = phase;
         const __m256 next = _mm256_add_ps (last, increment);
-        const __m256 two_pi_vector = _mm256_set1_ps (two_pi);
         phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, two_pi_vector, _CMP_GE_OQ), two_pi_vector));
 
         return lookup.at<clamp> (_mm256_sub_ps (last, _mm256_set1_ps (pi)));
     }
+
+    /** Lanes the AVX2 path takes at once. */
+    constexpr int wide_width = 8 * sets;
 
     template <bool clamp>
     ORVESSANDRE_AVX2_FUNCTION void add_group_avx2 (const Table& table, float* phases, const float* increments,
                                                    const GroupTarget& target, int num_samples) noexcept
     {
         const WideLookup lookup (table);
-        __m256 phase = _mm256_load_ps (phases);
-        const __m256 increment = _mm256_load_ps (increments);
+        __m256 phase[sets], increment[sets];
+        for (int g = 0; g < sets; ++g)
+        {
+            phase[g] = _mm256_load_ps (phases + 8 * g);
+            increment[g] = _mm256_load_ps (increments + 8 * g);
+        }
 
-        // Each 256-bit half turns four samples of four lanes as the baseline does: after the
-        // turn, element q holds lane q in its low half and lane q + 4 in its high half.
-        __m256 lowest[4], highest[4];
-        for (int q = 0; q < 4; ++q)
-            lowest[q] = highest[q] = _mm256_setzero_ps();
+        // Each 128-bit half turns four samples of four lanes as the baseline does: after the
+        // turn, element q of a set holds its lane q in the low half and lane q + 4 in the
+        // high half.
+        __m256 lowest[sets][4], highest[sets][4];
+        for (int g = 0; g < sets; ++g)
+            for (int q = 0; q < 4; ++q)
+                lowest[g][q] = highest[g][q] = _mm256_setzero_ps();
 
         int i = 0;
         for (; i + 4 <= num_samples; i += 4)
         {
-            __m256 waves[4];
-            for (auto& wave : waves)
-                wave = wide_lane_step<clamp> (lookup, phase, increment);
+            __m256 waves[sets][4];
+            for (int step = 0; step < 4; ++step)
+                for (int g = 0; g < sets; ++g)
+                    waves[g][step] = wide_lane_step<clamp> (lookup, phase[g], increment[g]);
 
-            const __m256 low_01 = _mm256_unpacklo_ps (waves[0], waves[1]);
-            const __m256 high_01 = _mm256_unpackhi_ps (waves[0], waves[1]);
-            const __m256 low_23 = _mm256_unpacklo_ps (waves[2], waves[3]);
-            const __m256 high_23 = _mm256_unpackhi_ps (waves[2], waves[3]);
-
-            const __m256 by_lane[4] = {
-                _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (1, 0, 1, 0)),
-                _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (3, 2, 3, 2)),
-                _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (1, 0, 1, 0)),
-                _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (3, 2, 3, 2)),
-            };
-
-            __m128 products[8];
-            for (int q = 0; q < 4; ++q)
+            __m128 products[wide_width];
+            for (int g = 0; g < sets; ++g)
             {
-                const __m128 low_modulation = q < target.width ? _mm_loadu_ps (target.modulations[q] + i) : _mm_setzero_ps();
-                const __m128 high_modulation = q + 4 < target.width ? _mm_loadu_ps (target.modulations[q + 4] + i) : _mm_setzero_ps();
-                const __m256 product = _mm256_mul_ps (by_lane[q], _mm256_set_m128 (high_modulation, low_modulation));
-                lowest[q] = _mm256_min_ps (lowest[q], product);
-                highest[q] = _mm256_max_ps (highest[q], product);
-                products[q] = _mm256_castps256_ps128 (product);
-                products[q + 4] = _mm256_extractf128_ps (product, 1);
+                const __m256 low_01 = _mm256_unpacklo_ps (waves[g][0], waves[g][1]);
+                const __m256 high_01 = _mm256_unpackhi_ps (waves[g][0], waves[g][1]);
+                const __m256 low_23 = _mm256_unpacklo_ps (waves[g][2], waves[g][3]);
+                const __m256 high_23 = _mm256_unpackhi_ps (waves[g][2], waves[g][3]);
+
+                const __m256 by_lane[4] = {
+                    _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (1, 0, 1, 0)),
+                    _mm256_shuffle_ps (low_01, low_23, _MM_SHUFFLE (3, 2, 3, 2)),
+                    _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (1, 0, 1, 0)),
+                    _mm256_shuffle_ps (high_01, high_23, _MM_SHUFFLE (3, 2, 3, 2)),
+                };
+
+                for (int q = 0; q < 4; ++q)
+                {
+                    const int low_lane = 8 * g + q, high_lane = low_lane + 4;
+                    const __m128 low_modulation = low_lane < target.width ? _mm_loadu_ps (target.modulations[low_lane] + i) : _mm_setzero_ps();
+                    const __m128 high_modulation = high_lane < target.width ? _mm_loadu_ps (target.modulations[high_lane] + i) : _mm_setzero_ps();
+                    const __m256 product = _mm256_mul_ps (by_lane[q], _mm256_set_m128 (high_modulation, low_modulation));
+                    lowest[g][q] = _mm256_min_ps (lowest[g][q], product);
+                    highest[g][q] = _mm256_max_ps (highest[g][q], product);
+                    products[low_lane] = _mm256_castps256_ps128 (product);
+                    products[high_lane] = _mm256_extractf128_ps (product, 1);
+                }
             }
 
             __m128 sum = _mm_loadu_ps (target.sum + i);
@@ -445,26 +493,35 @@ namespace
             _mm_storeu_ps (target.sum + i, sum);
         }
 
-        for (int q = 0; q < 4; ++q)
-        {
-            if (q < target.width)
-                widen (target.ranges[q], horizontal_min (_mm256_castps256_ps128 (lowest[q])),
-                       horizontal_max (_mm256_castps256_ps128 (highest[q])));
-            if (q + 4 < target.width)
-                widen (target.ranges[q + 4], horizontal_min (_mm256_extractf128_ps (lowest[q], 1)),
-                       horizontal_max (_mm256_extractf128_ps (highest[q], 1)));
-        }
+        for (int g = 0; g < sets; ++g)
+            for (int q = 0; q < 4; ++q)
+            {
+                const int low_lane = 8 * g + q, high_lane = low_lane + 4;
+                if (low_lane < target.width)
+                    widen (target.ranges[low_lane], horizontal_min (_mm256_castps256_ps128 (lowest[g][q])),
+                           horizontal_max (_mm256_castps256_ps128 (highest[g][q])));
+                if (high_lane < target.width)
+                    widen (target.ranges[high_lane], horizontal_min (_mm256_extractf128_ps (lowest[g][q], 1)),
+                           horizontal_max (_mm256_extractf128_ps (highest[g][q], 1)));
+            }
 
         for (; i < num_samples; ++i)
         {
-            alignas (32) float wave[8];
-            _mm256_store_ps (wave, wide_lane_step<clamp> (lookup, phase, increment));
+            alignas (32) float wave[wide_width];
+            for (int g = 0; g < sets; ++g)
+                _mm256_store_ps (wave + 8 * g, wide_lane_step<clamp> (lookup, phase[g], increment[g]));
 
             for (int k = 0; k < target.width; ++k)
                 add_product (target, k, i, wave[k]);
         }
 
-        _mm256_store_ps (phases, phase);
+        for (int g = 0; g < sets; ++g)
+            _mm256_store_ps (phases + 8 * g, phase[g]);
+    }
+
+    ORVESSANDRE_AVX2_FUNCTION __m256 wide_sample_numbers (__m256 counting, int first) noexcept
+    {
+        return _mm256_add_ps (_mm256_set1_ps ((float) first), counting);
     }
 
     ORVESSANDRE_AVX2_FUNCTION void render_run_avx2 (const Table& table, float start, float step, float level,
@@ -475,46 +532,45 @@ namespace
         const __m256 step_vector = _mm256_set1_ps (step);
         const __m256 level_vector = _mm256_set1_ps (level);
         const __m256 pi_vector = _mm256_set1_ps (pi);
-        const __m256 eight = _mm256_set1_ps (8.0f);
-        __m256 j = _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f);
-
-        int held_index = -1;
-        __m256 held_value = _mm256_setzero_ps();
-        __m256 held_rise = _mm256_setzero_ps();
+        const __m256 scaler = _mm256_set1_ps (table.scaler);
+        const __m256 offset = _mm256_set1_ps (table.offset);
+        const __m256 counting = _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f);
 
         int i = 0;
-        for (; i + 8 <= length; i += 8)
+        for (; i + run_chunk <= length; i += run_chunk)
         {
-            const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (j, step_vector));
-            j = _mm256_add_ps (j, eight);
+            const int first_index = run_index (table, start, step, i);
 
-            __m256i index;
-            __m256 fraction, value, rise;
-            lookup.locate<false> (_mm256_sub_ps (phase, pi_vector), index, fraction);
-
-            const int first_index = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (index));
-            const __m256i same = _mm256_cmpeq_epi32 (index, _mm256_set1_epi32 (first_index));
-
-            if (_mm256_movemask_ps (_mm256_castsi256_ps (same)) == 0xff)
+            if (first_index == run_index (table, start, step, i + run_chunk - 1))
             {
-                if (first_index != held_index)
-                {
-                    const auto& point = table.points[(size_t) first_index];
-                    held_index = first_index;
-                    held_value = _mm256_set1_ps (point.value);
-                    held_rise = _mm256_set1_ps (point.rise);
-                }
+                const auto& point = table.points[(size_t) first_index];
+                const __m256 value = _mm256_set1_ps (point.value);
+                const __m256 rise = _mm256_set1_ps (point.rise);
+                const __m256 base = _mm256_set1_ps ((float) first_index);
 
-                value = held_value;
-                rise = held_rise;
+                for (int v = 0; v < run_chunk; v += 8)
+                {
+                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (wide_sample_numbers (counting, i + v), step_vector));
+                    const __m256 position = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (phase, pi_vector), scaler), offset);
+                    const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (_mm256_sub_ps (position, base), rise));
+                    _mm256_storeu_ps (row + i + v, _mm256_mul_ps (wave, level_vector));
+                }
             }
             else
             {
-                lookup.gather (index, value, rise);
-            }
+                for (int v = 0; v < run_chunk; v += 8)
+                {
+                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (wide_sample_numbers (counting, i + v), step_vector));
 
-            const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (fraction, rise));
-            _mm256_storeu_ps (row + i, _mm256_mul_ps (wave, level_vector));
+                    __m256i index;
+                    __m256 fraction, value, rise;
+                    lookup.locate<false> (_mm256_sub_ps (phase, pi_vector), index, fraction);
+                    lookup.gather (index, value, rise);
+
+                    const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (fraction, rise));
+                    _mm256_storeu_ps (row + i + v, _mm256_mul_ps (wave, level_vector));
+                }
+            }
         }
 
         for (; i < length; ++i)
@@ -576,11 +632,15 @@ namespace
             for (int k = count; k < lanes_per_pass; ++k)
                 phases[k] = increments[k] = 0.0f;
 
-            const int width = wide() ? 2 * baseline_width : baseline_width;
+           #if ORVESSANDRE_BANK_AVX2
+            const int width = wide() ? wide_width : baseline_width;
+           #else
+            const int width = baseline_width;
+           #endif
 
             for (int first = 0; first < count; first += width)
             {
-                partial_bank::Range group_ranges[2 * baseline_width] {};
+                partial_bank::Range group_ranges[lanes_per_pass] {};
                 const GroupTarget target { modulations + first, std::min (width, count - first), sum, group_ranges };
 
                 // Phases in 0..2 pi that only move forwards stay there, and read the table
