@@ -96,12 +96,13 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     // Rendered as a bank of one, in pieces whose modulation fits on the stack; the sum
     // starts from -0, which its one partial's sample replaces exactly.
     float* out = buffer.getWritePointer (0, info.startSample);
+    const float level = playing_level();
     partial_bank::Range range;
 
     stage_block::render_in_pieces (0, info.numSamples, alone_piece, [&] (int start, int length)
     {
         std::array<float, alone_piece> modulation;
-        render_modulation (modulation.data(), length);
+        render_modulation (level, modulation.data(), length);
         std::fill (out + start, out + start + length, -0.0f);
 
         const partial_bank::Partial self { &oscillator, modulation.data(), &range };
@@ -121,9 +122,14 @@ bool DronePartial::start_block() noexcept
     return nyquist > oscillator.get_frequency();
 }
 
-void DronePartial::render_modulation (float* row, int num_samples) noexcept
+float DronePartial::playing_level() const noexcept
 {
-    partial_bank::render_scaled (modulator, playable_level (amp.load (std::memory_order_relaxed)), row, num_samples);
+    return playable_level (amp.load (std::memory_order_relaxed));
+}
+
+void DronePartial::render_modulation (float level, float* row, int num_samples) noexcept
+{
+    partial_bank::render_scaled (modulator, level, row, num_samples);
 }
 
 float DronePartial::get_mod_rate() const noexcept

@@ -36,9 +36,13 @@ public:
         partial that does not sound leaves both oscillators where they are. */
     bool start_block() noexcept;
 
-    /** Audio thread: writes the modulator times the level over row[0, num_samples). The tone
+    /** The level as it is played, read once per block: a level that is no finite number
+        plays as 0, an absurdly large one is bounded. */
+    float playing_level() const noexcept;
+
+    /** Audio thread: writes the modulator times level over row[0, num_samples). The tone
         is multiplied in afterwards, by itself or together with other partials' tones. */
-    void render_modulation (float* row, int num_samples) noexcept;
+    void render_modulation (float level, float* row, int num_samples) noexcept;
 
     /** The tone, a sine; its frequency is written by the engine on the audio thread, always
         forced. */

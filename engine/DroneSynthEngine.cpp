@@ -42,10 +42,9 @@ void DroneSynthEngine::prepareToPlay (int samplesPerBlockExpected, double sample
     for (auto& partial : partials)
         partial.prepareToPlay (samplesPerBlockExpected, sampleRate);
 
-    const int scratch_size = samplesPerBlockExpected + stage_block::scratch_margin;
-    modulation_rows.setSize (max_partials, scratch_size, false, false, true);
+    modulation_rows.setSize (max_partials, bank_chunk, false, false, true);
     modulation_rows.clear();
-    voice_sum.setSize (1, scratch_size, false, false, true);
+    voice_sum.setSize (1, bank_chunk, false, false, true);
     voice_sum.clear();
     sounded_since_prepare.fill (false);
 
@@ -78,41 +77,58 @@ void DroneSynthEngine::getNextAudioBlock (const juce::AudioSourceChannelInfo& in
 void DroneSynthEngine::render (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
                                std::array<float, max_partials>& peaks)
 {
-    // Each sounding partial writes its modulation into its row; then the bank runs all the
-    // tones side by side and adds each partial's samples into the sum, partial by partial.
+    // The sounding partials, in order, with a silent one that has sounded since the last
+    // prepare standing in as a row of zeros (which is what it adds).
     std::array<partial_bank::Partial, max_partials> summed {};
+    std::array<DronePartial*, max_partials> sounding {};
+    std::array<float, max_partials> levels {};
     std::array<partial_bank::Range, max_partials> ranges {};
     int num_summed = 0;
 
     for (int a = 0; a < num_partials; ++a)
     {
         auto& partial = partials[(size_t) a];
+        auto& entry = summed[(size_t) num_summed];
+        entry = { nullptr, nullptr, &ranges[(size_t) a] };
 
         if (partial.start_block())
         {
-            float* row = modulation_rows.getWritePointer (a);
-            partial.render_modulation (row, num_samples);
-            summed[(size_t) num_summed++] = { &partial.oscillator, row, &ranges[(size_t) a] };
+            entry.tone = &partial.oscillator;
+            entry.modulation = modulation_rows.getReadPointer (num_summed);
+            sounding[(size_t) num_summed] = &partial;
+            levels[(size_t) num_summed] = partial.playing_level();
             sounded_since_prepare[(size_t) a] = true;
         }
-        else if (sounded_since_prepare[(size_t) a])
-        {
-            summed[(size_t) num_summed++] = { nullptr, nullptr, &ranges[(size_t) a] };
-        }
+
+        if (sounded_since_prepare[(size_t) a])
+            ++num_summed;
     }
 
-    // The sum starts from -0, which any first sample added replaces exactly; a channel that
-    // already held its cleared region adds 0 in front.
+    // With nothing summed the region stays as it was cleared.
+    if (num_summed == 0)
+        return;
+
+    const bool first_channel_was_empty = buffer.hasBeenCleared();
     float* sum = voice_sum.getWritePointer (0);
-    std::fill (sum, sum + num_samples, -0.0f);
-    partial_bank::add_partials (summed.data(), num_summed, sum, num_samples);
+
+    // In chunks no longer than the scratch rows, which keep one size whatever block size
+    // the host prepares for.
+    for (int offset = 0; offset < num_samples; offset += bank_chunk)
+    {
+        const int length = std::min (bank_chunk, num_samples - offset);
+
+        for (int k = 0; k < num_summed; ++k)
+            if (sounding[(size_t) k] != nullptr)
+                sounding[(size_t) k]->render_modulation (levels[(size_t) k], modulation_rows.getWritePointer (k), length);
+
+        // The sum starts from -0, which any first sample added replaces exactly.
+        std::fill (sum, sum + length, -0.0f);
+        partial_bank::add_partials (summed.data(), num_summed, sum, length);
+        write_mean (buffer, start + offset, length, num_partials, first_channel_was_empty);
+    }
 
     for (int a = 0; a < num_partials; ++a)
         peaks[(size_t) a] = std::max ({ peaks[(size_t) a], -ranges[(size_t) a].lowest, ranges[(size_t) a].highest });
-
-    // With nothing summed the region stays as it was cleared.
-    if (num_summed > 0)
-        write_mean (buffer, start, num_samples, num_partials, buffer.hasBeenCleared());
 }
 
 void DroneSynthEngine::write_mean (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,

@@ -51,7 +51,10 @@ private:
     void write_mean (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,
                      bool first_channel_was_empty) const;
 
-    /** Scratch sized in prepareToPlay: one row of modulation per partial, and the sum. */
+    /** The bank renders a block in chunks of at most this many samples. */
+    static constexpr int bank_chunk = 512;
+
+    /** Scratch sized in prepareToPlay: a chunk of modulation per partial, and of the sum. */
     juce::AudioBuffer<float> modulation_rows;
     juce::AudioBuffer<float> voice_sum;
 

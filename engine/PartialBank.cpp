@@ -296,13 +296,6 @@ namespace
             _mm_store_ps (phases + 4 * g, phase[g]);
     }
 
-    /** The sample numbers first, first + 1, ... of a vector, exact as floats (a run is far
-        shorter than 2^24 samples); each computed on its own, not counted on from the last. */
-    __m128 sample_numbers (__m128 counting, int first) noexcept
-    {
-        return _mm_add_ps (_mm_set1_ps ((float) first), counting);
-    }
-
     void render_run_baseline (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
         const Lookup lookup (table);
@@ -312,12 +305,17 @@ namespace
         const __m128 pi_vector = _mm_set1_ps (pi);
         const __m128 scaler = _mm_set1_ps (table.scaler);
         const __m128 offset = _mm_set1_ps (table.offset);
-        const __m128 counting = _mm_set_ps (3.0f, 2.0f, 1.0f, 0.0f);
+        // Sample numbers within a chunk, exact as floats (a run is far shorter than 2^24
+        // samples), each vector's computed on its own rather than counted on from the last.
+        __m128 counting[run_chunk / 4];
+        for (int v = 0; v < run_chunk / 4; ++v)
+            counting[v] = _mm_set_ps ((float) (4 * v + 3), (float) (4 * v + 2), (float) (4 * v + 1), (float) (4 * v));
 
         int i = 0;
         for (; i + run_chunk <= length; i += run_chunk)
         {
             const int first_index = run_index (table, start, step, i);
+            const __m128 chunk_start = _mm_set1_ps ((float) i);
 
             if (first_index == run_index (table, start, step, i + run_chunk - 1))
             {
@@ -328,7 +326,7 @@ namespace
 
                 for (int v = 0; v < run_chunk; v += 4)
                 {
-                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (sample_numbers (counting, i + v), step_vector));
+                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (_mm_add_ps (chunk_start, counting[v / 4]), step_vector));
                     const __m128 position = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (phase, pi_vector), scaler), offset);
                     const __m128 wave = _mm_add_ps (value, _mm_mul_ps (_mm_sub_ps (position, base), rise));
                     _mm_storeu_ps (row + i + v, _mm_mul_ps (wave, level_vector));
@@ -338,7 +336,7 @@ namespace
             {
                 for (int v = 0; v < run_chunk; v += 4)
                 {
-                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (sample_numbers (counting, i + v), step_vector));
+                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (_mm_add_ps (chunk_start, counting[v / 4]), step_vector));
 
                     __m128i index;
                     __m128 fraction, value, rise;
@@ -519,11 +517,6 @@ namespace
             _mm256_store_ps (phases + 8 * g, phase[g]);
     }
 
-    ORVESSANDRE_AVX2_FUNCTION __m256 wide_sample_numbers (__m256 counting, int first) noexcept
-    {
-        return _mm256_add_ps (_mm256_set1_ps ((float) first), counting);
-    }
-
     ORVESSANDRE_AVX2_FUNCTION void render_run_avx2 (const Table& table, float start, float step, float level,
                                                     float* row, int length) noexcept
     {
@@ -534,12 +527,15 @@ namespace
         const __m256 pi_vector = _mm256_set1_ps (pi);
         const __m256 scaler = _mm256_set1_ps (table.scaler);
         const __m256 offset = _mm256_set1_ps (table.offset);
-        const __m256 counting = _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f);
+        __m256 counting[run_chunk / 8];
+        for (int v = 0; v < run_chunk / 8; ++v)
+            counting[v] = _mm256_add_ps (_mm256_set1_ps ((float) (8 * v)), _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f));
 
         int i = 0;
         for (; i + run_chunk <= length; i += run_chunk)
         {
             const int first_index = run_index (table, start, step, i);
+            const __m256 chunk_start = _mm256_set1_ps ((float) i);
 
             if (first_index == run_index (table, start, step, i + run_chunk - 1))
             {
@@ -550,7 +546,7 @@ namespace
 
                 for (int v = 0; v < run_chunk; v += 8)
                 {
-                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (wide_sample_numbers (counting, i + v), step_vector));
+                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (_mm256_add_ps (chunk_start, counting[v / 8]), step_vector));
                     const __m256 position = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (phase, pi_vector), scaler), offset);
                     const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (_mm256_sub_ps (position, base), rise));
                     _mm256_storeu_ps (row + i + v, _mm256_mul_ps (wave, level_vector));
@@ -560,7 +556,7 @@ namespace
             {
                 for (int v = 0; v < run_chunk; v += 8)
                 {
-                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (wide_sample_numbers (counting, i + v), step_vector));
+                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (_mm256_add_ps (chunk_start, counting[v / 8]), step_vector));
 
                     __m256i index;
                     __m256 fraction, value, rise;
