@@ -97,7 +97,7 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     // starts from -0, which its one partial's sample replaces exactly.
     float* out = buffer.getWritePointer (0, info.startSample);
     const float level = playing_level();
-    partial_bank::Range range;
+    float peak = 0.0f;
 
     stage_block::render_in_pieces (0, info.numSamples, alone_piece, [&] (int start, int length)
     {
@@ -105,7 +105,7 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         render_modulation (level, modulation.data(), length);
         std::fill (out + start, out + start + length, -0.0f);
 
-        const partial_bank::Partial self { &oscillator, modulation.data(), &range };
+        const partial_bank::Partial self { &oscillator, modulation.data(), &peak };
         partial_bank::add_partials (&self, 1, out + start, length);
     });
 

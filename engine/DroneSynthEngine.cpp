@@ -82,14 +82,14 @@ void DroneSynthEngine::render (juce::AudioBuffer<float>& buffer, int start, int 
     std::array<partial_bank::Partial, max_partials> summed {};
     std::array<DronePartial*, max_partials> sounding {};
     std::array<float, max_partials> levels {};
-    std::array<partial_bank::Range, max_partials> ranges {};
+    std::array<float, max_partials> block_peaks {};
     int num_summed = 0;
 
     for (int a = 0; a < num_partials; ++a)
     {
         auto& partial = partials[(size_t) a];
         auto& entry = summed[(size_t) num_summed];
-        entry = { nullptr, nullptr, &ranges[(size_t) a] };
+        entry = { nullptr, nullptr, &block_peaks[(size_t) a] };
 
         if (partial.start_block())
         {
@@ -127,8 +127,9 @@ void DroneSynthEngine::render (juce::AudioBuffer<float>& buffer, int start, int 
         write_mean (buffer, start + offset, length, num_partials, first_channel_was_empty);
     }
 
+    // The largest magnitude is the larger of -lowest and highest, exactly.
     for (int a = 0; a < num_partials; ++a)
-        peaks[(size_t) a] = std::max ({ peaks[(size_t) a], -ranges[(size_t) a].lowest, ranges[(size_t) a].highest });
+        peaks[(size_t) a] = std::max (peaks[(size_t) a], block_peaks[(size_t) a]);
 }
 
 void DroneSynthEngine::write_mean (juce::AudioBuffer<float>& buffer, int start, int num_samples, int num_partials,

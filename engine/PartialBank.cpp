@@ -119,19 +119,18 @@ namespace
     }
 
     /** Where the products of one group of lanes go: the voice's running sum, and each
-        lane's lowest and highest product. */
+        lane's largest magnitude. */
     struct GroupTarget
     {
         const float* const* modulations;
         int width;
         float* sum;
-        partial_bank::Range* ranges;
+        float* peaks;
     };
 
-    void widen (partial_bank::Range& range, float lowest, float highest) noexcept
+    void widen (float& peak, float magnitude) noexcept
     {
-        range.lowest = std::min (range.lowest, lowest);
-        range.highest = std::max (range.highest, highest);
+        peak = std::max (peak, magnitude);
     }
 
     /** One partial's product into the sum, for the samples no vector covers. */
@@ -139,7 +138,7 @@ namespace
     {
         const float product = wave * target.modulations[lane][i];
         target.sum[i] += product;
-        widen (target.ranges[lane], product, product);
+        widen (target.peaks[lane], std::abs (product));
     }
 
 #if ORVESSANDRE_BANK_SSE2
@@ -219,10 +218,10 @@ namespace
         return lookup.at<clamp> (_mm_sub_ps (last, _mm_set1_ps (pi)));
     }
 
-    float horizontal_min (__m128 x) noexcept
+    /** Clears the sign bit: an exact magnitude. */
+    __m128 magnitude (__m128 x) noexcept
     {
-        x = _mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)));
-        return _mm_cvtss_f32 (_mm_min_ps (x, _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1))));
+        return _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
     }
 
     float horizontal_max (__m128 x) noexcept
@@ -253,9 +252,9 @@ namespace
             increment[g] = _mm_load_ps (increments + 4 * g);
         }
 
-        __m128 lowest[baseline_width], highest[baseline_width];
-        for (int k = 0; k < baseline_width; ++k)
-            lowest[k] = highest[k] = _mm_setzero_ps();
+        __m128 peak[baseline_width];
+        for (auto& lane_peak : peak)
+            lane_peak = _mm_setzero_ps();
 
         int i = 0;
         for (; i + 4 <= num_samples; i += 4)
@@ -273,14 +272,13 @@ namespace
             {
                 const __m128 product = _mm_mul_ps (waves[k / 4][k % 4], _mm_loadu_ps (target.modulations[k] + i));
                 sum = _mm_add_ps (sum, product);
-                lowest[k] = _mm_min_ps (lowest[k], product);
-                highest[k] = _mm_max_ps (highest[k], product);
+                peak[k] = _mm_max_ps (peak[k], magnitude (product));
             }
             _mm_storeu_ps (target.sum + i, sum);
         }
 
         for (int k = 0; k < target.width; ++k)
-            widen (target.ranges[k], horizontal_min (lowest[k]), horizontal_max (highest[k]));
+            widen (target.peaks[k], horizontal_max (peak[k]));
 
         for (; i < num_samples; ++i)
         {
@@ -444,10 +442,11 @@ namespace
         // Each 128-bit half turns four samples of four lanes as the baseline does: after the
         // turn, element q of a set holds its lane q in the low half and lane q + 4 in the
         // high half.
-        __m256 lowest[sets][4], highest[sets][4];
-        for (int g = 0; g < sets; ++g)
-            for (int q = 0; q < 4; ++q)
-                lowest[g][q] = highest[g][q] = _mm256_setzero_ps();
+        const __m256 magnitude_mask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        __m256 peak[sets][4];
+        for (auto& set : peak)
+            for (auto& lanes : set)
+                lanes = _mm256_setzero_ps();
 
         int i = 0;
         for (; i + 4 <= num_samples; i += 4)
@@ -478,8 +477,7 @@ namespace
                     const __m128 low_modulation = low_lane < target.width ? _mm_loadu_ps (target.modulations[low_lane] + i) : _mm_setzero_ps();
                     const __m128 high_modulation = high_lane < target.width ? _mm_loadu_ps (target.modulations[high_lane] + i) : _mm_setzero_ps();
                     const __m256 product = _mm256_mul_ps (by_lane[q], _mm256_set_m128 (high_modulation, low_modulation));
-                    lowest[g][q] = _mm256_min_ps (lowest[g][q], product);
-                    highest[g][q] = _mm256_max_ps (highest[g][q], product);
+                    peak[g][q] = _mm256_max_ps (peak[g][q], _mm256_and_ps (product, magnitude_mask));
                     products[low_lane] = _mm256_castps256_ps128 (product);
                     products[high_lane] = _mm256_extractf128_ps (product, 1);
                 }
@@ -496,11 +494,9 @@ namespace
             {
                 const int low_lane = 8 * g + q, high_lane = low_lane + 4;
                 if (low_lane < target.width)
-                    widen (target.ranges[low_lane], horizontal_min (_mm256_castps256_ps128 (lowest[g][q])),
-                           horizontal_max (_mm256_castps256_ps128 (highest[g][q])));
+                    widen (target.peaks[low_lane], horizontal_max (_mm256_castps256_ps128 (peak[g][q])));
                 if (high_lane < target.width)
-                    widen (target.ranges[high_lane], horizontal_min (_mm256_extractf128_ps (lowest[g][q], 1)),
-                           horizontal_max (_mm256_extractf128_ps (highest[g][q], 1)));
+                    widen (target.peaks[high_lane], horizontal_max (_mm256_extractf128_ps (peak[g][q], 1)));
             }
 
         for (; i < num_samples; ++i)
@@ -597,7 +593,7 @@ namespace
         alignas (32) float phases[lanes_per_pass] {};
         alignas (32) float increments[lanes_per_pass] {};
         const float* modulations[lanes_per_pass] {};
-        partial_bank::Range* ranges[lanes_per_pass] {};
+        float* peaks[lanes_per_pass] {};
         TableOscillator* oscillators[lanes_per_pass] {};
         const Table* table = nullptr;
         int count = 0;
@@ -607,13 +603,13 @@ namespace
             return count < lanes_per_pass && (count == 0 || table == oscillator.table);
         }
 
-        void add (TableOscillator& oscillator, float increment, const float* modulation, partial_bank::Range& range) noexcept
+        void add (TableOscillator& oscillator, float increment, const float* modulation, float& peak) noexcept
         {
             table = oscillator.table;
             phases[count] = oscillator.phase;
             increments[count] = increment;
             modulations[count] = modulation;
-            ranges[count] = &range;
+            peaks[count] = &peak;
             oscillators[count] = &oscillator;
             ++count;
         }
@@ -636,8 +632,8 @@ namespace
 
             for (int first = 0; first < count; first += width)
             {
-                partial_bank::Range group_ranges[lanes_per_pass] {};
-                const GroupTarget target { modulations + first, std::min (width, count - first), sum, group_ranges };
+                float group_peaks[lanes_per_pass] {};
+                const GroupTarget target { modulations + first, std::min (width, count - first), sum, group_peaks };
 
                 // Phases in 0..2 pi that only move forwards stay there, and read the table
                 // at arguments inside -pi..pi.
@@ -654,7 +650,7 @@ namespace
                     (in_range ? add_group_baseline<false> : add_group_baseline<true>) (*table, phases + first, increments + first, target, num_samples);
 
                 for (int k = 0; k < target.width; ++k)
-                    widen (*ranges[first + k], group_ranges[k].lowest, group_ranges[k].highest);
+                    widen (*peaks[first + k], group_peaks[k]);
             }
 
             for (int k = 0; k < count; ++k)
@@ -730,7 +726,7 @@ namespace partial_bank
                 {
                     const float product = tone.next_sample() * partial.modulation[i];
                     sum[i] += product;
-                    widen (*partial.range, product, product);
+                    widen (*partial.peak, std::abs (product));
                 }
                 continue;
             }
@@ -738,7 +734,7 @@ namespace partial_bank
             if (! lanes.takes (tone))
                 lanes.flush (sum, num_samples);
 
-            lanes.add (tone, increment, partial.modulation, *partial.range);
+            lanes.add (tone, increment, partial.modulation, *partial.peak);
         }
 
         lanes.flush (sum, num_samples);

@@ -18,25 +18,19 @@ namespace partial_bank
     /** row[i] = the oscillator's next sample * level, for i in [0, num_samples). */
     void render_scaled (TableOscillator& oscillator, float level, float* row, int num_samples) noexcept;
 
-    /** The lowest and highest sample of a partial. */
-    struct Range
-    {
-        float lowest = 0.0f;
-        float highest = 0.0f;
-    };
-
-    /** One partial of a sum: its tone, and its modulation already scaled by its level. A
-        partial without a tone stands for a row of zeros. */
+    /** One partial of a sum: its tone, its modulation already scaled by its level, and the
+        largest magnitude of its samples so far. A partial without a tone stands for a row of
+        zeros. */
     struct Partial
     {
         TableOscillator* tone;
         const float* modulation;
-        Range* range;
+        float* peak;
     };
 
     /** For each partial in order, sum[i] += tone's next sample * modulation[i] (or += 0 for
         a partial without a tone), for i in [0, num_samples), advancing each tone; each
-        partial's range is widened to take in its samples. Adding each sample's partials in
+        partial's peak is raised to the largest magnitude among its samples. Adding each sample's partials in
         their order keeps the rounding of a plain loop over them. The rows must not overlap
         the sum. */
     void add_partials (const Partial* partials, int count, float* sum, int num_samples) noexcept;
