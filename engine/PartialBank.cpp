@@ -569,7 +569,15 @@ namespace
             row[i] = run_sample (table, start, step, i) * level;
     }
 
-    const bool avx2_available = __builtin_cpu_supports ("avx2");
+    /** Runs while static objects are constructed, which is before the compiler's own CPU
+        check has necessarily run, so that check is started first. */
+    bool detect_avx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
+    }
+
+    const bool avx2_available = detect_avx2();
 #else
     const bool avx2_available = false;
 #endif

@@ -72,7 +72,9 @@ namespace
             reference_partial.prepareToPlay (block_size, sample_rate);
         }
 
-        void tune (int num_partials, double fundamental)
+        /** The voices are tuned as the processor tunes them, at once; the partial alone is
+            also given glides of its tone, which no voice makes. */
+        void tune (int num_partials, double fundamental, bool glide_alone)
         {
             bank.num_active_partials = reference.num_active_partials = num_partials;
             bank.set_fundamental (fundamental);
@@ -80,8 +82,8 @@ namespace
 
             // Alone, the partial sits high, so it crosses half the sample rate often.
             const auto tone = (float) (fundamental * 21.0);
-            partial.oscillator.set_frequency (tone, true);
-            reference_partial.oscillator.setFrequency (tone, true);
+            partial.oscillator.set_frequency (tone, ! glide_alone);
+            reference_partial.oscillator.setFrequency (tone, ! glide_alone);
         }
     };
 }
@@ -137,7 +139,7 @@ TEST_P (PartialBank, VoiceGivesTheFrameworkOscillatorsSamplesBitForBit)
                 voices.set_partial (script.nextInt (DroneSynthEngine::max_partials), any_rate (script),
                                     script.nextInt (5) == 0 ? 0.0f : script.nextFloat());
 
-            voices.tune (num_partials, fundamental);
+            voices.tune (num_partials, fundamental, script.nextInt (4) == 0);
 
             const int length = block_lengths[script.nextInt ((int) std::size (block_lengths))];
 
