@@ -95,23 +95,6 @@ namespace
         return TableOscillator::lookup (table, TableOscillator::advance (phase, increment) - pi);
     }
 
-    /** A run goes in chunks of this many samples. A slow wave reads between the same two
-        table points for many samples running; as the phase only rises within a run, a chunk
-        whose first and last samples read between the same points reads there throughout,
-        and its samples need no look-up of their own. */
-    constexpr int run_chunk = 16;
-
-    /** The table position of a run's sample j, in the same steps as the vector lanes. */
-    float run_position (const Table& table, float start, float step, int j) noexcept
-    {
-        return (start + (float) j * step - pi) * table.scaler + table.offset;
-    }
-
-    int run_index (const Table& table, float start, float step, int j) noexcept
-    {
-        return (int) run_position (table, start, step, j);
-    }
-
     /** The sample of a run at phase start + j * step. */
     float run_sample (const Table& table, float start, float step, int j) noexcept
     {
@@ -142,6 +125,23 @@ namespace
     }
 
 #if ORVESSANDRE_BANK_SSE2
+    /** A run goes in chunks of this many samples. A slow wave reads between the same two
+        table points for many samples running; as the phase only rises within a run, a chunk
+        whose first and last samples read between the same points reads there throughout,
+        and its samples need no look-up of their own. */
+    constexpr int run_chunk = 16;
+
+    /** The table position of a run's sample j, in the same steps as the vector lanes. */
+    float run_position (const Table& table, float start, float step, int j) noexcept
+    {
+        return (start + (float) j * step - pi) * table.scaler + table.offset;
+    }
+
+    int run_index (const Table& table, float start, float step, int j) noexcept
+    {
+        return (int) run_position (table, start, step, j);
+    }
+
     struct Lookup
     {
         explicit Lookup (const Table& wave_table)
@@ -584,7 +584,9 @@ namespace
 
     std::atomic<bool> avx2_enabled { avx2_available };
 
-    bool wide() noexcept { return ORVESSANDRE_BANK_AVX2 && avx2_enabled.load (std::memory_order_relaxed); }
+   #if ORVESSANDRE_BANK_AVX2
+    bool wide() noexcept { return avx2_enabled.load (std::memory_order_relaxed); }
+   #endif
 
     void render_run (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
