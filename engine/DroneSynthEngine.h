@@ -9,7 +9,8 @@
 /** One drone voice: a bank of harmonic partials on one fundamental, of which the first
     num_active_partials are rendered and averaged into a mono signal written to every channel.
     Keeps each rendered partial's peak level for the visualizer, and draws the partials' random
-    modulation data.
+    modulation data. The partials are rendered together as one bank, side by side in vector
+    lanes, with exactly the samples each would give alone.
 */
 class DroneSynthEngine : public juce::AudioSource
 {
