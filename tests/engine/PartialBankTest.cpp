@@ -22,13 +22,17 @@ namespace
     }
 
     /** Fundamentals from deep drones to ones whose upper harmonics pass half the sample rate,
-        with 1050 Hz putting the 21st harmonic exactly on it at 44.1 kHz. */
+        with 1050 Hz putting the 21st harmonic exactly on it at 44.1 kHz, and now and then a
+        negative one: no note gives it, but it runs the phases backwards out of 0..2 pi, where
+        the table's argument is clamped. */
     double any_fundamental (juce::Random& random)
     {
-        switch (random.nextInt (4))
+        switch (random.nextInt (9))
         {
             case 0:  return 1050.0;
-            case 1:  return 700.0 + 1500.0 * random.nextDouble();
+            case 1:  return -50.0 - 200.0 * random.nextDouble();
+            case 2:
+            case 3:  return 700.0 + 1500.0 * random.nextDouble();
             default: return 27.5 + 400.0 * random.nextDouble();
         }
     }
