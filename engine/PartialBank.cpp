@@ -127,9 +127,9 @@ namespace
 #if ORVESSANDRE_BANK_SSE2
     /** A run goes in chunks of this many samples. A slow wave reads between the same two
         table points for many samples running; as the phase only rises within a run, a chunk
-        whose first and last samples read between the same points reads there throughout,
-        and its samples need no look-up of their own. */
-    constexpr int run_chunk = 16;
+        whose last sample reads between the same points as the sample before the chunk reads
+        there throughout, and its samples need no look-up of their own. */
+    constexpr int run_chunk = 32;
 
     /** The table position of a run's sample j, in the same steps as the vector lanes. */
     float run_position (const Table& table, float start, float step, int j) noexcept
@@ -309,13 +309,17 @@ namespace
         for (int v = 0; v < run_chunk / 4; ++v)
             counting[v] = _mm_set_ps ((float) (4 * v + 3), (float) (4 * v + 2), (float) (4 * v + 1), (float) (4 * v));
 
+        // The index of the sample before each chunk (the first sample's, for the first).
+        int held_index = run_index (table, start, step, 0);
+
         int i = 0;
         for (; i + run_chunk <= length; i += run_chunk)
         {
-            const int first_index = run_index (table, start, step, i);
+            const int first_index = held_index;
             const __m128 chunk_start = _mm_set1_ps ((float) i);
+            held_index = run_index (table, start, step, i + run_chunk - 1);
 
-            if (first_index == run_index (table, start, step, i + run_chunk - 1))
+            if (first_index == held_index)
             {
                 const auto& point = table.points[(size_t) first_index];
                 const __m128 value = _mm_set1_ps (point.value);
@@ -527,13 +531,17 @@ namespace
         for (int v = 0; v < run_chunk / 8; ++v)
             counting[v] = _mm256_add_ps (_mm256_set1_ps ((float) (8 * v)), _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f));
 
+        // The index of the sample before each chunk (the first sample's, for the first).
+        int held_index = run_index (table, start, step, 0);
+
         int i = 0;
         for (; i + run_chunk <= length; i += run_chunk)
         {
-            const int first_index = run_index (table, start, step, i);
+            const int first_index = held_index;
             const __m256 chunk_start = _mm256_set1_ps ((float) i);
+            held_index = run_index (table, start, step, i + run_chunk - 1);
 
-            if (first_index == run_index (table, start, step, i + run_chunk - 1))
+            if (first_index == held_index)
             {
                 const auto& point = table.points[(size_t) first_index];
                 const __m256 value = _mm256_set1_ps (point.value);
