@@ -642,8 +642,10 @@ namespace
             for (int k = count; k < lanes_per_pass; ++k)
                 phases[k] = increments[k] = 0.0f;
 
+            // The path is chosen once, so that every group of this pass has the same width.
            #if ORVESSANDRE_BANK_AVX2
-            const int width = wide() ? wide_width : baseline_width;
+            const bool use_wide = wide();
+            const int width = use_wide ? wide_width : baseline_width;
            #else
             const int width = baseline_width;
            #endif
@@ -661,7 +663,7 @@ namespace
                                                    [] (float increment) { return increment >= 0.0f; });
 
                #if ORVESSANDRE_BANK_AVX2
-                if (wide())
+                if (use_wide)
                     (in_range ? add_group_avx2<false> : add_group_avx2<true>) (*table, phases + first, increments + first, target, num_samples);
                 else
                #endif
