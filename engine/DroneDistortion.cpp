@@ -1,12 +1,8 @@
 #include "engine/DroneDistortion.h"
 
-#include <cmath>
-
 namespace
 {
     constexpr float shaper_bias = 0.125f;
-
-    float drive_shape (float x) { return std::tanh (x); }
 }
 
 DroneDistortion::DroneDistortion (juce::AudioSource* source, bool delete_input_when_deleted, int channels)
@@ -25,7 +21,6 @@ void DroneDistortion::prepareToPlay (int samplesPerBlockExpected, double sampleR
 
     chain.get<bias_index>().setBias (shaper_bias);
     chain.get<gain_index>().setRampDurationSeconds (stage_block::gain_ramp_seconds);
-    chain.get<shaper_index>().functionToUse = drive_shape;
     stage_block::set_highpass (chain.get<highpass_index>(), sampleRate, highpass_cutoff);
 
     // The gain keeps its target through the reset: 0 before the first block, so the first

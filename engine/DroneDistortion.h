@@ -2,6 +2,15 @@
 
 #include "engine/StageBlock.h"
 
+#include <cmath>
+
+/** The drive curve, tanh, as a type of its own, so that the framework's shaper calls it
+    inline instead of through a function pointer once per sample. */
+struct DriveShape
+{
+    float operator() (float x) const noexcept { return std::tanh (x); }
+};
+
 /** The drive stage: shifts the signal by a fixed bias, drives it by a gain in decibels into a
     tanh shaper, and takes the offset this leaves out with a 5 Hz high-pass. The bias bends
     the two half-waves differently. The gain starts at 0, so the stage fades in once prepared.
@@ -25,7 +34,7 @@ public:
     int num_channels;
     juce::dsp::ProcessorChain<juce::dsp::Bias<float>,
                               juce::dsp::Gain<float>,
-                              juce::dsp::WaveShaper<float>,
+                              juce::dsp::WaveShaper<float, DriveShape>,
                               stage_block::SharedIIR> chain;
     float highpass_cutoff = 5.0f;
 

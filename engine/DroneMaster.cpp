@@ -5,11 +5,15 @@ float soft_clip (float x)
     return juce::dsp::FastMathApproximations::tanh (x);
 }
 
+float SoftClip::operator() (float x) const noexcept
+{
+    return soft_clip (x);
+}
+
 DroneMaster::DroneMaster (juce::AudioSource* source, bool delete_input_when_deleted, int channels)
     : input (source, delete_input_when_deleted),
       num_channels (channels)
 {
-    chain.get<shaper_index>().functionToUse = soft_clip;
 }
 
 DroneMaster::~DroneMaster() = default;

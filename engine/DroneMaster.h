@@ -2,6 +2,13 @@
 
 #include "engine/StageBlock.h"
 
+/** The clipping curve, soft_clip, as a type of its own, so that the framework's shaper calls
+    it inline instead of through a function pointer once per sample. */
+struct SoftClip
+{
+    float operator() (float x) const noexcept;
+};
+
 /** The output stage at the top of the sound graph: an output level in decibels, a soft
     clipper and a 5 Hz high-pass. The level starts at 0, so the instrument fades in over
     0.06 s once prepared.
@@ -23,7 +30,7 @@ public:
     juce::OptionalScopedPointer<juce::AudioSource> input;
     int num_channels;
     juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
-                              juce::dsp::WaveShaper<float>,
+                              juce::dsp::WaveShaper<float, SoftClip>,
                               stage_block::SharedIIR> chain;
     float highpass_cutoff = 5.0f;
 

@@ -1,15 +1,29 @@
 #include "engine/DronePartial.h"
 
+#include "engine/PartialBank.h"
 #include "engine/StageBlock.h"
 
+#include <array>
 #include <cmath>
 
 namespace
 {
-    constexpr size_t table_points = 1024;
-
     float tone_wave (float x) { return std::sin (x); }
     float modulator_wave (float x) { return (std::sin (x) + 1.0f) * 0.5f; }
+
+    // Every partial reads the same two tables; they are built on first use, which is the
+    // construction of the first partial, never on the audio thread.
+    const TableOscillator::Table& tone_table()
+    {
+        static const auto table = TableOscillator::make_table (tone_wave);
+        return table;
+    }
+
+    const TableOscillator::Table& modulator_table()
+    {
+        static const auto table = TableOscillator::make_table (modulator_wave);
+        return table;
+    }
 
     /** Rates and levels arrive from saved states and preset files as they were read. A rate
         that is no number or runs backwards, or one far beyond the sample rate, would make the
@@ -24,6 +38,9 @@ namespace
         voice's partials can never add up to infinity. */
     constexpr float loudest_level = 1.0e6f;
 
+    /** A partial rendered alone goes in pieces of this many samples. */
+    constexpr int alone_piece = 64;
+
     /** A level that is no finite number, or one so large that a voice's sum overflows, would
         carry inf and NaN down the whole chain; any other level plays as stored. */
     float playable_level (float level) noexcept
@@ -33,21 +50,20 @@ namespace
 }
 
 DronePartial::DronePartial()
-    : oscillator (tone_wave, table_points),
-      modulator (modulator_wave, table_points),
-      pending_mod_rate (modulator.getFrequency())
+    : oscillator (tone_table()),
+      modulator (modulator_table()),
+      pending_mod_rate (modulator.get_frequency())
 {
 }
 
 DronePartial::DronePartial (DronePartial&& other) noexcept
-    : oscillator (std::move (other.oscillator)),
-      modulator (std::move (other.modulator)),
+    : oscillator (other.oscillator),
+      modulator (other.modulator),
       amp (other.amp.load()),
       nyquist (other.nyquist),
-      modulation_buffer (std::move (other.modulation_buffer)),
       mod_rate_range (std::move (other.mod_rate_range)),
       pending_mod_rate (other.pending_mod_rate.load()),
-      prepared_block_size (other.prepared_block_size)
+      prepared (other.prepared)
 {
 }
 
@@ -59,16 +75,12 @@ void DronePartial::prepareToPlay (int samplesPerBlockExpected, double sampleRate
 
     // A rate handed over before this point must be in force from the first sample, not glide
     // in after the reset below.
-    modulator.setFrequency (playable_rate (pending_mod_rate.load(), nyquist));
+    modulator.set_frequency (playable_rate (pending_mod_rate.load(), nyquist));
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlockExpected, 1 };
-    oscillator.prepare (spec);
-    modulator.prepare (spec);
+    oscillator.prepare (sampleRate);
+    modulator.prepare (sampleRate);
 
-    modulation_buffer.setSize (1, samplesPerBlockExpected + stage_block::scratch_margin, false, false, true);
-    modulation_buffer.clear();
-
-    prepared_block_size = samplesPerBlockExpected;
+    prepared = samplesPerBlockExpected > 0;
 }
 
 void DronePartial::releaseResources() {}
@@ -77,39 +89,47 @@ void DronePartial::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     stage_block::clear_region (info);
 
-    if (prepared_block_size <= 0 || info.buffer->getNumChannels() == 0)
+    auto& buffer = *info.buffer;
+    if (! prepared || buffer.getNumChannels() == 0 || ! start_block() || info.numSamples <= 0)
         return;
 
-    modulator.setFrequency (playable_rate (pending_mod_rate.load (std::memory_order_relaxed), nyquist));
+    // Rendered as a bank of one, in pieces whose modulation fits on the stack; the sum
+    // starts from -0, which its one partial's sample replaces exactly.
+    float* out = buffer.getWritePointer (0, info.startSample);
+    const float level = playing_level();
+    float peak = 0.0f;
+
+    stage_block::render_in_pieces (0, info.numSamples, alone_piece, [&] (int start, int length)
+    {
+        std::array<float, alone_piece> modulation;
+        render_modulation (level, modulation.data(), length);
+        std::fill (out + start, out + start + length, -0.0f);
+
+        const partial_bank::Partial self { &oscillator, modulation.data(), &peak };
+        partial_bank::add_partials (&self, 1, out + start, length);
+    });
+
+    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, info.startSample, buffer, 0, info.startSample, info.numSamples);
+}
+
+bool DronePartial::start_block() noexcept
+{
+    modulator.set_frequency (playable_rate (pending_mod_rate.load (std::memory_order_relaxed), nyquist));
 
     // A tone at or above half the sample rate would alias: the partial stays silent and both
     // phases wait where they are.
-    if (! (nyquist > oscillator.getFrequency()))
-        return;
-
-    stage_block::render_in_pieces (info.startSample, info.numSamples, prepared_block_size,
-                                   [this, &info] (int start, int length) { render (*info.buffer, start, length); });
+    return nyquist > oscillator.get_frequency();
 }
 
-void DronePartial::render (juce::AudioBuffer<float>& buffer, int start, int num_samples)
+float DronePartial::playing_level() const noexcept
 {
-    // The oscillators add their wave into the block, so the modulation scratch is cleared
-    // first; the output region was cleared by the caller.
-    auto* modulation = modulation_buffer.getWritePointer (0);
-    juce::FloatVectorOperations::clear (modulation, num_samples);
+    return playable_level (amp.load (std::memory_order_relaxed));
+}
 
-    juce::dsp::AudioBlock<float> modulation_block (modulation_buffer.getArrayOfWritePointers(), 1, 0, (size_t) num_samples);
-    modulator.process (juce::dsp::ProcessContextReplacing<float> (modulation_block));
-    juce::FloatVectorOperations::multiply (modulation, playable_level (amp.load (std::memory_order_relaxed)), num_samples);
-
-    juce::dsp::AudioBlock<float> tone_block (buffer.getArrayOfWritePointers(), 1, (size_t) start, (size_t) num_samples);
-    oscillator.process (juce::dsp::ProcessContextReplacing<float> (tone_block));
-
-    auto* tone = buffer.getWritePointer (0, start);
-    juce::FloatVectorOperations::multiply (tone, modulation, num_samples);
-
-    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
-        buffer.copyFrom (channel, start, buffer, 0, start, num_samples);
+void DronePartial::render_modulation (float level, float* row, int num_samples) noexcept
+{
+    partial_bank::render_scaled (modulator, level, row, num_samples);
 }
 
 float DronePartial::get_mod_rate() const noexcept

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/TableOscillator.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
@@ -30,12 +31,26 @@ public:
         played as the nearest of 0 and half the sample rate (0 for no number). */
     void set_mod_rate (float hz) noexcept;
 
-    /** The tone; its frequency is written by the engine on the audio thread, always forced. */
-    juce::dsp::Oscillator<float> oscillator;
+    /** Audio thread, at the start of each block: puts the rate last handed over into the
+        modulator, and tells whether the tone sounds, being below half the sample rate. A
+        partial that does not sound leaves both oscillators where they are. */
+    bool start_block() noexcept;
 
-    /** The amplitude modulator, running between 0 and 1 at the modulation rate. Only the
-        audio thread touches it; other threads go through set_mod_rate. */
-    juce::dsp::Oscillator<float> modulator;
+    /** The level as it is played, read once per block: a level that is no finite number
+        plays as 0, an absurdly large one is bounded. */
+    float playing_level() const noexcept;
+
+    /** Audio thread: writes the modulator times level over row[0, num_samples). The tone
+        is multiplied in afterwards, by itself or together with other partials' tones. */
+    void render_modulation (float level, float* row, int num_samples) noexcept;
+
+    /** The tone, a sine; its frequency is written by the engine on the audio thread, always
+        forced. */
+    TableOscillator oscillator;
+
+    /** The amplitude modulator, (sin + 1) / 2, running between 0 and 1 at the modulation
+        rate. Only the audio thread touches it; other threads go through set_mod_rate. */
+    TableOscillator modulator;
 
     /** The partial's level, 0..1. Written by the randomizer and the state restore while the
         audio thread reads it, so it is read and written whole. Kept as written; a level that
@@ -43,17 +58,14 @@ public:
     std::atomic<float> amp { 0.0f };
 
     float nyquist = 22050.0f;
-    juce::AudioBuffer<float> modulation_buffer;
     juce::NormalisableRange<float> mod_rate_range { 0.0001f, 0.2f, 0.0001f, 0.5f };
 
 private:
-    void render (juce::AudioBuffer<float>& buffer, int start, int num_samples);
-
     /** The rate handed over by set_mod_rate; the audio thread applies it to the modulator's
         smoother before it renders, so that smoother is only ever touched by one thread. */
     std::atomic<float> pending_mod_rate;
 
-    int prepared_block_size = 0;
+    bool prepared = false;
 
     DronePartial (const DronePartial&) = delete;
     DronePartial& operator= (const DronePartial&) = delete;

@@ -75,6 +75,13 @@ TEST (DroneDistortion, TheShaperStaysWithinUnity)
     }
 }
 
+TEST (DroneDistortion, TheShaperGivesTheSamplesOfTanhCalledThroughAPointer)
+{
+    DroneDistortion stage (new ConstantSource (0.0f), true, 2);
+    EXPECT_EQ (stage_testing::shaper_difference (stage.chain.get<DroneDistortion::shaper_index>(),
+                                                 [] (float x) { return std::tanh (x); }), "");
+}
+
 TEST (DroneDistortion, ADriveAtTheFloorIsSilence)
 {
     for (float db : { -100.0f, -150.0f })

@@ -40,6 +40,12 @@ TEST (SoftClip, FollowsTanhThenRisesSlowlyWithoutBound)
     EXPECT_NEAR (render_blocks (stage, 2, 1, 1).getSample (0, 0), soft_clip (hot), 1.0e-2f);
 }
 
+TEST (DroneMaster, TheShaperGivesTheSamplesOfSoftClipCalledThroughAPointer)
+{
+    DroneMaster stage (new ConstantSource (0.0f), true, 2);
+    EXPECT_EQ (stage_testing::shaper_difference (stage.chain.get<DroneMaster::shaper_index>(), soft_clip), "");
+}
+
 TEST (DroneMaster, LevelGlidesOverSixHundredthsOfASecond)
 {
     struct Case { double sample_rate; int samples; };

@@ -24,7 +24,7 @@ namespace
         partial.amp = amp;
         if (prepare)
             partial.prepareToPlay (block_size, sample_rate);
-        partial.oscillator.setFrequency (tone_hz, true);
+        partial.oscillator.set_frequency (tone_hz, true);
     }
 
     /** The modulator's expected output when its rate moves linearly from `from` to `to` over
@@ -118,9 +118,9 @@ TEST (DronePartial, ToneAtOrAboveNyquistIsSilentAndFreezesBothPhases)
 
         juce::AudioBuffer<float> out (1, 600);
         partial.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 200));
-        partial.oscillator.setFrequency (silent_hz, true);
+        partial.oscillator.set_frequency (silent_hz, true);
         partial.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 200, 200));
-        partial.oscillator.setFrequency (300.0f, true);
+        partial.oscillator.set_frequency (300.0f, true);
         partial.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 400, 0));
         partial.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 400, 200));
 
@@ -199,19 +199,6 @@ TEST (DronePartial, IsSilentBeforeItsFirstPrepare)
     out.setSample (1, 10, 3.0f);
     partial.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
     EXPECT_EQ (out.getMagnitude (0, 64), 0.0f);
-}
-
-TEST (DronePartial, PreparingAgainKeepsTheScratchStorageAndClearsIt)
-{
-    DronePartial partial;
-    partial.prepareToPlay (block_size, sample_rate);
-    const float* storage = partial.modulation_buffer.getReadPointer (0);
-    partial.modulation_buffer.setSample (0, 3, 1.0f);
-
-    partial.prepareToPlay (block_size, sample_rate);
-    EXPECT_EQ (partial.modulation_buffer.getReadPointer (0), storage);
-    EXPECT_EQ (partial.modulation_buffer.getNumSamples(), block_size + 16);
-    EXPECT_EQ (partial.modulation_buffer.getMagnitude (0, 0, block_size + 16), 0.0f);
 }
 
 TEST (DronePartial, ModulationDataThatIsNoPlayableNumberNeitherHangsNorPoisonsTheOutput)

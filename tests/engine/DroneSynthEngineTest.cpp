@@ -29,7 +29,7 @@ namespace
             copy->amp = engine.partials[(size_t) k].amp.load();
             copy->set_mod_rate (engine.partials[(size_t) k].get_mod_rate());
             copy->prepareToPlay (block_size, sample_rate);
-            copy->oscillator.setFrequency ((float) (fundamental * (k + 1)), true);
+            copy->oscillator.set_frequency ((float) (fundamental * (k + 1)), true);
             copies.push_back (std::move (copy));
         }
         return copies;
@@ -87,8 +87,8 @@ TEST (DroneSynthEngine, InactivePartialsKeepTheirLevelsAndResumeWhereTheyStopped
     // Retuning reaches only the active partials.
     engine->num_active_partials = 4;
     engine->set_fundamental (150.0);
-    EXPECT_EQ (engine->partials[3].oscillator.getFrequency(), 600.0f);
-    EXPECT_EQ (engine->partials[6].oscillator.getFrequency(), 700.0f);
+    EXPECT_EQ (engine->partials[3].oscillator.get_frequency(), 600.0f);
+    EXPECT_EQ (engine->partials[6].oscillator.get_frequency(), 700.0f);
 
     render_blocks (*engine, 1, block_size, block_size);
     EXPECT_EQ (engine->partial_levels[6].load(), level_of_partial_6);

@@ -138,12 +138,12 @@ TEST_F (AudioBlock, HarmonicCountSetsHowManyPartialsSound)
             EXPECT_EQ (engine->num_active_partials, expected);
 
             // Partials that have just joined play their harmonic in the very block they join.
-            const float fundamental = engine->partials[0].oscillator.getFrequency();
+            const float fundamental = engine->partials[0].oscillator.get_frequency();
             for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
             {
                 EXPECT_EQ (engine->partial_levels[(size_t) k].load() > 0.0f, k < expected) << "partial " << k;
                 if (k < expected)
-                    EXPECT_FLOAT_EQ (engine->partials[(size_t) k].oscillator.getFrequency(), fundamental * (float) (k + 1))
+                    EXPECT_FLOAT_EQ (engine->partials[(size_t) k].oscillator.get_frequency(), fundamental * (float) (k + 1))
                         << "partial " << k;
             }
         }

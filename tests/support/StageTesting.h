@@ -1,9 +1,17 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <iomanip>
+#include <sstream>
+#include <string>
 
 /*  Sources and render helpers for driving sound stages directly in tests. */
 namespace stage_testing
@@ -98,5 +106,62 @@ namespace stage_testing
             if (a.getSample (channel_a, i) != b.getSample (channel_b, i))
                 return false;
         return true;
+    }
+
+    inline std::uint32_t bits_of (float x)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    /** Where two buffers of the same shape first differ in any bit, with the largest
+        difference anywhere; empty when they are the same bit for bit. */
+    inline std::string first_difference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+    {
+        std::ostringstream first;
+        double largest = 0.0;
+
+        for (int channel = 0; channel < actual.getNumChannels(); ++channel)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+            {
+                const float a = actual.getSample (channel, i), e = expected.getSample (channel, i);
+                largest = std::max (largest, std::abs ((double) a - (double) e));
+                if (first.tellp() == 0 && bits_of (a) != bits_of (e))
+                    first << "channel " << channel << ", sample " << i << ": " << std::setprecision (9) << a
+                          << " instead of " << e;
+            }
+
+        if (first.tellp() != 0)
+            first << " (largest difference " << largest << ")";
+        return first.str();
+    }
+
+    /** Where a stage's shaper, run over a block of inputs from silence to far beyond full
+        scale (tiny, huge, infinite and signed zeros included), first differs in any bit from
+        the framework's shaper calling curve through a plain function pointer; empty when
+        the two agree on every sample. */
+    template <typename Shaper>
+    std::string shaper_difference (const Shaper& shaper, float (*curve) (float))
+    {
+        constexpr int num_samples = 8192;
+        constexpr float widest = 60.0f;
+        const float specials[] = { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.0e30f, -1.0e30f,
+                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+
+        juce::AudioBuffer<float> shaped (2, num_samples);
+        juce::Random random (5);
+        for (int i = 0; i < num_samples; ++i)
+        {
+            shaped.setSample (0, i, -widest + 2.0f * widest * (float) i / (float) num_samples);
+            shaped.setSample (1, i, i < (int) std::size (specials) ? specials[i] : (random.nextFloat() - 0.5f) * 4.0f);
+        }
+
+        juce::AudioBuffer<float> expected (shaped);
+        juce::dsp::AudioBlock<float> shaped_block (shaped), expected_block (expected);
+        shaper.process (juce::dsp::ProcessContextReplacing<float> (shaped_block));
+        juce::dsp::WaveShaper<float> { curve }.process (juce::dsp::ProcessContextReplacing<float> (expected_block));
+
+        return first_difference (shaped, expected);
     }
 }
