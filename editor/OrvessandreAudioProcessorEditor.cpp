@@ -72,9 +72,12 @@ OrvessandreAudioProcessorEditor::~OrvessandreAudioProcessorEditor()
     main_component.footer_panel.preferences_broadcaster.removeChangeListener (this);
 
     // Setting a value equal to the stored one marks nothing, so an unchanged size writes nothing.
-    properties_file->setValue (width_key, getWidth());
-    properties_file->setValue (height_key, getHeight());
-    properties_file->saveIfNeeded();
+    if (shown_by_a_host)
+    {
+        properties_file->setValue (width_key, getWidth());
+        properties_file->setValue (height_key, getHeight());
+        properties_file->saveIfNeeded();
+    }
 
     // The look-and-feel dies with this editor. Another editor of this plug-in still open keeps
     // the house style by handing the default to its own look-and-feel.
@@ -96,6 +99,12 @@ void OrvessandreAudioProcessorEditor::resized()
     // A zero width would make a transform without an inverse.
     if (getWidth() > 0)
         main_component.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) design_width));
+}
+
+void OrvessandreAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Every host wrapper places the editor in a component of its window, or on the desktop.
+    shown_by_a_host = shown_by_a_host || getParentComponent() != nullptr || isOnDesktop();
 }
 
 void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -26,6 +26,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void parentHierarchyChanged() override;
 
     /** How the preferences file is named and kept. */
     static juce::PropertiesFile::Options preferences_options();
@@ -61,5 +62,9 @@ public:
     std::function<void (const juce::File&)> reveal_file = [] (const juce::File& file) { file.revealToUser(); };
 
 private:
+    /** Whether a host ever put the editor in a window. The LV2 build step makes an editor only
+        to ask whether it resizes; one that was never shown leaves the user's preferences alone. */
+    bool shown_by_a_host = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvessandreAudioProcessorEditor)
 };

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-/** An editor opened and closed the way a host does it: the processor is told that its editor
-    goes before the editor is deleted. */
+/** An editor opened and closed the way a host does it: placed in a component of the host's
+    window, and on closing the processor is told that its editor goes before it is deleted. */
 class HostedEditor
 {
 public:
@@ -14,6 +14,7 @@ public:
         : processor (processor_to_edit),
           editor (dynamic_cast<OrvessandreAudioProcessorEditor*> (processor.createEditorIfNeeded()))
     {
+        window.addAndMakeVisible (editor);
     }
 
     ~HostedEditor()
@@ -31,6 +32,7 @@ public:
 
 private:
     OrvessandreAudioProcessor& processor;
+    juce::Component window;
     OrvessandreAudioProcessorEditor* const editor;
 };
 

@@ -297,6 +297,17 @@ TEST_F (EditorWindow, UnchangedSizeWritesNothing)
     EXPECT_EQ (preferences_file().loadFileAsString(), before);
 }
 
+TEST_F (EditorWindow, AnEditorNoHostShowedLeavesThePreferencesAlone)
+{
+    // As the LV2 build step makes one, only to ask whether it resizes.
+    std::unique_ptr<juce::AudioProcessorEditor> probe (processor.createEditor());
+    EXPECT_TRUE (probe->isResizable());
+    probe->setSize (1350, 1050);
+    probe.reset();
+
+    EXPECT_FALSE (preferences_file().exists());
+}
+
 TEST_F (EditorWindow, StoredSizesNoWindowCanHaveOpenAtTheDesignSize)
 {
     struct Case
