@@ -104,10 +104,10 @@ TEST_F (PanelLayoutTest, ControlsSitCentredInTheirCellsAtAnyHeight)
 {
     for (auto& layout : layouts())
     {
-        // The editor's grid gives the panel its unrounded area rounded outwards (a right edge at
-        // 898.0 in single precision can round out to 899).
-        EXPECT_NEAR ((float) layout.area.getWidth(), layout.unrounded_size.x, 2.0f) << layout.name;
-        EXPECT_NEAR ((float) layout.area.getHeight(), layout.unrounded_size.y, 2.0f) << layout.name;
+        // The editor puts each edge of the panel's area on the nearest whole pixel, so a size
+        // moves by less than one pixel.
+        EXPECT_NEAR ((float) layout.area.getWidth(), layout.unrounded_size.x, 1.0f) << layout.name;
+        EXPECT_NEAR ((float) layout.area.getHeight(), layout.unrounded_size.y, 1.0f) << layout.name;
 
         // The design size, a tall panel, and one too low for any grid (its rows are all 0 high).
         for (const int height : { layout.area.getHeight(), 400, 40 })
@@ -176,17 +176,25 @@ TEST_F (PanelLayoutTest, RailEndsOnTheLowestFaderAndTicksEndAtX59)
 
 TEST_F (PanelLayoutTest, NotesDiagramJoinsTheNoteFadersToTheKey)
 {
-    // At the design size (597 x 173) the grid below 48 px has rows of 125 / 3 px and columns of
-    // 298.5 px, which puts the note faders at x 89 (rows centred on 68, 110 and 152) and the key
-    // fader at x 387 on the middle row.
+    // The editor shows the panel at 597 x 172: edges 2 and 598.67 across, 2 and 174.5 down, an
+    // exact half going to the even pixel. Below 48 px that leaves rows of 124 / 3 px and columns
+    // of 298.5 px. A 120 x 16 fader centred in column 1 spans x 89.25 to 209.25, and the grid
+    // hands it the whole pixels covering that: x 89, 121 wide. Row 1 is centred on 68.67 (the
+    // fader covers y 60.67 to 76.67: y 60, 17 high, centre line 68), row 2 on 110 exactly
+    // (y 102, 16 high, centre line 110), row 3 on 151.33 (y 143, 17 high, centre line 151). The
+    // key fader is centred on 447.75 in column 2, middle row: x 387, y 102. The switch goes to
+    // x (89 - 52) / 2 = 18 and y 60 + (17 - 20) / 2 = 59, the division truncating toward zero.
     auto& notes = panels.notes;
-    ASSERT_EQ (notes.getBounds(), juce::Rectangle<int> (0, 0, 597, 173));
+    ASSERT_EQ (notes.getBounds(), juce::Rectangle<int> (0, 0, 597, 172));
     ASSERT_EQ (notes.osc_1_slider.getBounds(), juce::Rectangle<int> (89, 60, 121, 17));
-    ASSERT_EQ (notes.scale_root_slider.getBounds(), juce::Rectangle<int> (387, 102, 121, 17));
+    ASSERT_EQ (notes.osc_2_slider.getBounds(), juce::Rectangle<int> (89, 102, 121, 16));
+    ASSERT_EQ (notes.osc_3_slider.getBounds(), juce::Rectangle<int> (89, 143, 121, 17));
+    ASSERT_EQ (notes.scale_root_slider.getBounds(), juce::Rectangle<int> (387, 102, 121, 16));
     EXPECT_EQ (notes.keytrack_button.getBounds(), juce::Rectangle<int> (18, 59, 52, 20));
 
-    // So the gap past the ticks is 30, the short lines start at x 240 and meet at 298.5, and the
-    // top line runs on to x 447 (the key's middle) and turns down to 22.5 px above the key fader.
+    // So the gap past the ticks is 89 - 59 = 30, the short lines start at 89 + 121 + 30 = 240
+    // and meet at 240 + (387 - 30 - 240) / 2 = 298.5, and the top line runs on to x 387 + 121 / 2
+    // = 447 (the key's middle) and turns down to 102 - 0.75 x 30 = 79.5, 22.5 px above the key.
     struct Point
     {
         int x, y;
@@ -197,9 +205,9 @@ TEST_F (PanelLayoutTest, NotesDiagramJoinsTheNoteFadersToTheKey)
     const Point points[] = {
         { 240, 68, true, "row 1 starts one gap past the fader" },   { 239, 68, false, "nothing in the gap" },
         { 225, 110, false, "nothing in the gap on row 2" },          { 240, 110, true, "row 2 starts" },
-        { 240, 152, true, "row 3 starts" },                          { 299, 110, false, "row 2 stops at the joint" },
-        { 299, 152, false, "row 3 stops at the joint" },             { 298, 90, true, "the joint runs from row 1" },
-        { 298, 130, true, "... to row 3" },                          { 298, 154, false, "and no further" },
+        { 240, 151, true, "row 3 starts" },                          { 299, 110, false, "row 2 stops at the joint" },
+        { 299, 151, false, "row 3 stops at the joint" },             { 298, 90, true, "the joint runs from row 1" },
+        { 298, 130, true, "... to row 3" },                          { 298, 153, false, "and no further" },
         { 298, 64, false, "nor above row 1" },                       { 400, 68, true, "row 1 runs on to the key" },
         { 449, 68, false, "and stops at its middle" },               { 447, 78, true, "then turns down" },
         { 447, 81, false, "stopping 22.5 px above the key fader" },  { 447, 60, false, "never up" },
