@@ -193,6 +193,44 @@ TEST_F (RandomizerTest, EverythingRedrawsHarmonicsAtOnceThenNotesMixerAndFilterI
     EXPECT_EQ (std::count (groups.begin(), groups.end(), no_group), 0);
 }
 
+TEST_F (RandomizerTest, EachButtonDrawsOncePerParameterInItsGroupsOrder)
+{
+    // Each row: the normalised value as low + span x r for the row's own draw r, or, for the
+    // filter type, 1 when r is above 0.7 and 0 otherwise. A swapped row, a skipped or extra
+    // draw, or a wrong formula moves at least one value away from what a second source with
+    // the same seed predicts.
+    struct Row { ParameterSlot slot; float low, span; bool high_pass_switch = false; };
+    struct ButtonDraws { juce::TextButton& button; std::vector<Row> rows; };
+
+    using namespace parameter_slot;
+    const ButtonDraws groups[] = {
+        { panel.notes_button, { { note_0, 0.0f, 1.0f }, { note_1, 0.0f, 1.0f }, { note_2, 0.0f, 1.0f } } },
+        { panel.mixer_button, { { level_0, 0.5f, 0.5f }, { level_1, 0.5f, 0.5f }, { level_2, 0.5f, 0.5f },
+                                { sub_level, 0.0f, 0.75f }, { noise_level, 0.0f, 0.3f } } },
+        { panel.filter_button, { { filter_type, 0.0f, 0.0f, true }, { filter_cut, 0.0f, 1.0f }, { filter_res, 0.0f, 1.0f } } },
+    };
+
+    for (const juce::int64 seed : { 7, 1234, 987654321 })
+        for (const auto& group : groups)
+        {
+            SCOPED_TRACE (group.button.getButtonText() + " with seed " + juce::String (seed));
+            panel.random.setSeed (seed);
+            juce::Random reference (seed);
+            group.button.onClick();
+
+            for (const auto& row : group.rows)
+            {
+                const float r = reference.nextFloat();
+                const float p = row.high_pass_switch ? (r > 0.7f ? 1.0f : 0.0f) : row.low + row.span * r;
+                const auto range = processor.parameter_state.getParameterRange (processor.parameter_ids[(size_t) row.slot]);
+                const float expected = range.snapToLegalValue (range.convertFrom0to1 (p));
+                // The value passes through the parameter's normalised form on its way in.
+                EXPECT_NEAR (value (processor, row.slot), expected, range.interval + 1.0e-4f * std::abs (expected))
+                    << processor.parameter_ids[(size_t) row.slot];
+            }
+        }
+}
+
 TEST_F (RandomizerTest, EachPanelDrawsItsOwnSequence)
 {
     OrvessandreAudioProcessor other_processor;
