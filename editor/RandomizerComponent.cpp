@@ -1,12 +1,11 @@
 #include "editor/RandomizerComponent.h"
 
+#include "editor/UIHelpers.h"
+
 #include <array>
 
 namespace
 {
-    constexpr int header_height = 24;
-    /** The buttons start one header height below the header. */
-    constexpr int buttons_top = 2 * header_height;
     constexpr int button_width = 120;
     constexpr int button_height = 20;
 
@@ -125,19 +124,12 @@ void RandomizerComponent::paint (juce::Graphics& g)
 
 void RandomizerComponent::resized()
 {
-    header.setBounds (0, 0, getWidth(), header_height);
-
-    juce::Grid grid;
-    using Track = juce::Grid::TrackInfo;
-    grid.justifyItems = juce::Grid::JustifyItems::center;
-    grid.alignItems = juce::Grid::AlignItems::center;
-    grid.templateColumns = { Track (juce::Grid::Fr (1)) };
-    grid.templateRows = { Track (juce::Grid::Fr (1)) };
-    grid.autoFlow = juce::Grid::AutoFlow::row;
-    grid.autoRows = Track (juce::Grid::Fr (1));
+    // One explicit row; each further button gets a row of the same share below it.
+    const auto area = UIHelpers::place_header (header, *this);
+    auto grid = UIHelpers::make_panel_grid (1, 1);
 
     for (auto* button : buttons_in_order())
         grid.items.add (juce::GridItem (*button).withSize ((float) button_width, (float) button_height));
 
-    grid.performLayout ({ 0, buttons_top, getWidth(), juce::jmax (0, getHeight() - buttons_top) });
+    grid.performLayout (area);
 }
