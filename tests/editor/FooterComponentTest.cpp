@@ -182,6 +182,14 @@ TEST_F (Footer, LoadsPresetsWhoseRootTagDiffersOnlyInCase)
         EXPECT_EQ (note(), c.note);
         EXPECT_EQ (processor.current_preset_name, c.shown);
         EXPECT_EQ (footer.preset_button.getButtonText(), c.shown);
+
+        // The state keeps its own root type whatever the file's letter case, so that the host
+        // restores what it saves.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        OrvessandreAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (value (restored, slot::note_0), c.note);
     }
 }
 
