@@ -4,6 +4,7 @@
 
 #include <BinaryData.h>
 
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -177,8 +178,11 @@ void FooterComponent::load_preset (const juce::File& file)
     // Preset files are shared and downloaded: their size is bounded before anything is read,
     // and the text goes through the same checks as a state from the host. Only the root tag
     // may differ in letter case.
+    // Only a regular file (or a link to one): a pipe or a device that came with a preset pack
+    // would block the read or never end.
+    std::error_code error;
     const auto limit = (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes;
-    if (! file.existsAsFile() || file.getSize() > limit)
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error) || file.getSize() > limit)
         return;
 
     juce::MemoryBlock data;

@@ -22,17 +22,21 @@ namespace
         juce::Typeface::clearTypefaceCache();
     }
 
-    /** A stored dimension when it is a plain whole number inside [smallest, largest]. */
+    /** A stored dimension when it is a plain number inside [smallest, largest]; a fraction
+        (a file edited by hand) counts by its whole part, as an integer reading takes it. */
     std::optional<int> sane_dimension (const juce::String& stored, int smallest, int largest)
     {
         const auto text = stored.trim();
+        const auto whole = text.upToFirstOccurrenceOf (".", false, false);
+        const auto fraction = text.fromFirstOccurrenceOf (".", false, false);
         // More digits than the largest sane value has cannot be sane, and must not overflow.
         const int most_digits = juce::String (largest).length();
 
-        if (text.isEmpty() || text.length() > most_digits || ! text.containsOnly ("0123456789"))
+        if (whole.isEmpty() || whole.length() > most_digits || ! whole.containsOnly ("0123456789")
+            || ! fraction.containsOnly ("0123456789"))
             return std::nullopt;
 
-        const int value = text.getIntValue();
+        const int value = whole.getIntValue();
 
         if (value < smallest || value > largest)
             return std::nullopt;

@@ -37,8 +37,8 @@ public:
 
     /** The window size stored in the preferences file, the design size for a key that is
         missing, and the design size altogether when either stored value is no size a window
-        can have (not a whole number, or outside minimum and largest_stored_scale times the
-        design size). Sizes merely off the ratio are kept. */
+        can have (no plain decimal number, or outside minimum and largest_stored_scale times
+        the design size); a fraction counts by its whole part. Sizes merely off the ratio are kept. */
     juce::Point<int> stored_window_size() const;
 
     static constexpr int design_width = 900;

@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -182,6 +185,14 @@ TEST_F (Footer, LoadsPresetsWhoseRootTagDiffersOnlyInCase)
         EXPECT_EQ (note(), c.note);
         EXPECT_EQ (processor.current_preset_name, c.shown);
         EXPECT_EQ (footer.preset_button.getButtonText(), c.shown);
+
+        // The state keeps its own root type whatever the file's letter case, so that the host
+        // restores what it saves.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        OrvessandreAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (value (restored, slot::note_0), c.note);
     }
 }
 
@@ -477,8 +488,13 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
         EXPECT_EQ (modulation_data (processor), expected_data);
     };
 
+    // A pipe among the presets: opening it to read would wait for a writer that never comes.
+    const auto pipe = presets.folder.getChildFile ("a pipe.opst");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
     // A render in progress holds the callback lock; a load that tried to suspend processing
-    // would wait for it until the render gives up.
+    // would wait for it until the render gives up. Giving up also releases a load stuck on the
+    // pipe, so a fault fails here instead of hanging.
     std::atomic<bool> loads_done { false }, render_gave_up { false };
     juce::WaitableEvent rendering;
     std::thread audio_thread ([&]
@@ -491,11 +507,14 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
             std::this_thread::yield();
             render_gave_up = std::chrono::steady_clock::now() > give_up;
         }
+
+        if (render_gave_up)
+            ::close (::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK));
     });
     rendering.wait();
 
     presets.folder.getChildFile ("a folder.opst").createDirectory();
-    for (const auto* name : { "missing.opst", "a folder.opst" })
+    for (const auto* name : { "missing.opst", "a folder.opst", "a pipe.opst" })
     {
         footer.load_preset (presets.folder.getChildFile (name));
         EXPECT_EQ (processor.current_preset_name, "Init");
@@ -509,7 +528,7 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
 
     loads_done = true;
     audio_thread.join();
-    EXPECT_FALSE (render_gave_up.load()) << "a refused preset suspended processing";
+    EXPECT_FALSE (render_gave_up.load()) << "a refused preset suspended processing or waited on its file";
 
     for (const auto& c : cases)
         if (c.accepted)

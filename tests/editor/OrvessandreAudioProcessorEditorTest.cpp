@@ -325,7 +325,8 @@ TEST_F (EditorWindow, StoredSizesNoWindowCanHaveOpenAtTheDesignSize)
                            Case { "wide", "700", design },
                            Case { "900", "", design },
                            Case { "1350abc", "1050", design },
-                           Case { "1350.5", "1050", design },
+                           Case { "1350.5.5", "1050", design },
+                           Case { "111.9", "700", design },
                            Case { "100000", "100000", design },
                            Case { "99999999999999999999", "700", design },
                            Case { "7201", "5600", design },
@@ -335,7 +336,9 @@ TEST_F (EditorWindow, StoredSizesNoWindowCanHaveOpenAtTheDesignSize)
                            // and off the ratio.
                            Case { "112", "87", { 0, 0, 112, 87 } },
                            Case { "7200", "5600", { 0, 0, 7200, 5600 } },
-                           Case { " 1000 ", "120", { 0, 0, 1000, 120 } } })
+                           Case { " 1000 ", "120", { 0, 0, 1000, 120 } },
+                           // A fraction, as a file edited by hand may hold, counts by its whole part.
+                           Case { "1350.5", "1050.", { 0, 0, 1350, 1050 } } })
     {
         write_preferences (c.width, c.height);
         {
