@@ -142,6 +142,18 @@ namespace
         return (int) run_position (table, start, step, j);
     }
 
+    /** Makes the compiler read what was stored to object back from memory, rather than
+        forwarding it through registers by means of its own choosing. */
+    template <typename Object>
+    void keep_in_memory (Object& object) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __asm__ volatile ("" : "+m" (object));
+       #else
+        juce::ignoreUnused (object);
+       #endif
+    }
+
     struct Lookup
     {
         explicit Lookup (const Table& wave_table)
@@ -166,17 +178,11 @@ namespace
         /** The points at four indices: one 8-byte load each, then split into values and rises. */
         void gather (__m128i index, __m128& value, __m128& rise) const noexcept
         {
-            // The indices leave the vector register as two 64-bit halves, which keeps the
-            // shuffle unit free for the loads and the turns.
-           #if defined (__x86_64__) || defined (_M_X64)
-            const auto low_pair = (std::uint64_t) _mm_cvtsi128_si64 (index);
-            const auto high_pair = (std::uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index));
-            const std::uint32_t at[4] = { (std::uint32_t) low_pair, (std::uint32_t) (low_pair >> 32),
-                                          (std::uint32_t) high_pair, (std::uint32_t) (high_pair >> 32) };
-           #else
+            // The indices go through memory: loads have ports to spare, where taking them out
+            // of the register costs shuffles and moves on the ports the arithmetic needs.
             alignas (16) std::int32_t at[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
-           #endif
+            keep_in_memory (at);
 
             const auto* points = table.points.data();
             __m128 low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (points + at[0]));
@@ -240,10 +246,16 @@ namespace
     /** Eight lanes: the samples of eight partials side by side, turned four samples at a time
         into each partial's run of samples, multiplied by its modulation and added to the sum
         in partial order. */
-    template <bool clamp>
+    template <bool clamp, bool whole>
     void add_group_baseline (const Table& table, float* phases, const float* increments, const GroupTarget& target,
                              int num_samples) noexcept
     {
+        // A whole group's width is known to the compiler. The rows are read through local
+        // copies of their pointers, which no store to the sum can change.
+        const int width = whole ? baseline_width : target.width;
+        const float* rows[baseline_width] {};
+        std::copy (target.modulations, target.modulations + width, rows);
+        float* const sum_row = target.sum;
         const Lookup lookup (table);
         __m128 phase[sets], increment[sets];
         for (int g = 0; g < sets; ++g)
@@ -267,14 +279,14 @@ namespace
             for (auto& set : waves)
                 _MM_TRANSPOSE4_PS (set[0], set[1], set[2], set[3]);
 
-            __m128 sum = _mm_loadu_ps (target.sum + i);
-            for (int k = 0; k < target.width; ++k)
+            __m128 sum = _mm_loadu_ps (sum_row + i);
+            for (int k = 0; k < width; ++k)
             {
-                const __m128 product = _mm_mul_ps (waves[k / 4][k % 4], _mm_loadu_ps (target.modulations[k] + i));
+                const __m128 product = _mm_mul_ps (waves[k / 4][k % 4], _mm_loadu_ps (rows[k] + i));
                 sum = _mm_add_ps (sum, product);
                 peak[k] = _mm_max_ps (peak[k], magnitude (product));
             }
-            _mm_storeu_ps (target.sum + i, sum);
+            _mm_storeu_ps (sum_row + i, sum);
         }
 
         for (int k = 0; k < target.width; ++k)
@@ -297,17 +309,18 @@ namespace
     void render_run_baseline (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
         const Lookup lookup (table);
-        const __m128 start_vector = _mm_set1_ps (start);
-        const __m128 step_vector = _mm_set1_ps (step);
         const __m128 level_vector = _mm_set1_ps (level);
         const __m128 pi_vector = _mm_set1_ps (pi);
         const __m128 scaler = _mm_set1_ps (table.scaler);
         const __m128 offset = _mm_set1_ps (table.offset);
-        // Sample numbers within a chunk, exact as floats (a run is far shorter than 2^24
-        // samples), each vector's computed on its own rather than counted on from the last.
-        __m128 counting[run_chunk / 4];
+
+        // Every phase of a run, start + j * step, is a float, and so is every j * step: a
+        // chunk's phases are its first phase plus the steps into the chunk, exactly, and no
+        // vector waits for the one before it.
+        __m128 steps_into_chunk[run_chunk / 4];
         for (int v = 0; v < run_chunk / 4; ++v)
-            counting[v] = _mm_set_ps ((float) (4 * v + 3), (float) (4 * v + 2), (float) (4 * v + 1), (float) (4 * v));
+            steps_into_chunk[v] = _mm_mul_ps (_mm_set_ps ((float) (4 * v + 3), (float) (4 * v + 2), (float) (4 * v + 1), (float) (4 * v)),
+                                              _mm_set1_ps (step));
 
         // The index of the sample before each chunk (the first sample's, for the first).
         int held_index = run_index (table, start, step, 0);
@@ -316,8 +329,8 @@ namespace
         for (; i + run_chunk <= length; i += run_chunk)
         {
             const int first_index = held_index;
-            const __m128 chunk_start = _mm_set1_ps ((float) i);
             held_index = run_index (table, start, step, i + run_chunk - 1);
+            const __m128 chunk_start = _mm_set1_ps (start + (float) i * step);
 
             if (first_index == held_index)
             {
@@ -328,7 +341,7 @@ namespace
 
                 for (int v = 0; v < run_chunk; v += 4)
                 {
-                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (_mm_add_ps (chunk_start, counting[v / 4]), step_vector));
+                    const __m128 phase = _mm_add_ps (chunk_start, steps_into_chunk[v / 4]);
                     const __m128 position = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (phase, pi_vector), scaler), offset);
                     const __m128 wave = _mm_add_ps (value, _mm_mul_ps (_mm_sub_ps (position, base), rise));
                     _mm_storeu_ps (row + i + v, _mm_mul_ps (wave, level_vector));
@@ -338,7 +351,7 @@ namespace
             {
                 for (int v = 0; v < run_chunk; v += 4)
                 {
-                    const __m128 phase = _mm_add_ps (start_vector, _mm_mul_ps (_mm_add_ps (chunk_start, counting[v / 4]), step_vector));
+                    const __m128 phase = _mm_add_ps (chunk_start, steps_into_chunk[v / 4]);
 
                     __m128i index;
                     __m128 fraction, value, rise;
@@ -357,7 +370,7 @@ namespace
 #else
     constexpr int baseline_width = 8;
 
-    template <bool clamp>
+    template <bool clamp, bool>
     void add_group_baseline (const Table& table, float* phases, const float* increments, const GroupTarget& target,
                              int num_samples) noexcept
     {
@@ -372,6 +385,17 @@ namespace
             row[i] = run_sample (table, start, step, i) * level;
     }
 #endif
+
+    using GroupFunction = void (*) (const Table&, float*, const float*, const GroupTarget&, int);
+
+    /** The baseline's variant for a group: one that leaves arguments unclamped where the
+        phases stay in 0..2 pi, and one whose width is fixed for a whole group. */
+    GroupFunction baseline_group (bool in_range, bool whole) noexcept
+    {
+        if (in_range)
+            return whole ? add_group_baseline<false, true> : add_group_baseline<false, false>;
+        return whole ? add_group_baseline<true, true> : add_group_baseline<true, false>;
+    }
 
 #if ORVESSANDRE_BANK_AVX2
     /** The same steps as the baseline's, eight at a time. */
@@ -521,15 +545,16 @@ namespace
                                                     float* row, int length) noexcept
     {
         const WideLookup lookup (table);
-        const __m256 start_vector = _mm256_set1_ps (start);
-        const __m256 step_vector = _mm256_set1_ps (step);
         const __m256 level_vector = _mm256_set1_ps (level);
         const __m256 pi_vector = _mm256_set1_ps (pi);
         const __m256 scaler = _mm256_set1_ps (table.scaler);
         const __m256 offset = _mm256_set1_ps (table.offset);
-        __m256 counting[run_chunk / 8];
+
+        // As in the baseline: a chunk's first phase plus the exact steps into the chunk.
+        __m256 steps_into_chunk[run_chunk / 8];
         for (int v = 0; v < run_chunk / 8; ++v)
-            counting[v] = _mm256_add_ps (_mm256_set1_ps ((float) (8 * v)), _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f));
+            steps_into_chunk[v] = _mm256_mul_ps (_mm256_add_ps (_mm256_set1_ps ((float) (8 * v)), _mm256_set_ps (7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f)),
+                                                 _mm256_set1_ps (step));
 
         // The index of the sample before each chunk (the first sample's, for the first).
         int held_index = run_index (table, start, step, 0);
@@ -538,8 +563,8 @@ namespace
         for (; i + run_chunk <= length; i += run_chunk)
         {
             const int first_index = held_index;
-            const __m256 chunk_start = _mm256_set1_ps ((float) i);
             held_index = run_index (table, start, step, i + run_chunk - 1);
+            const __m256 chunk_start = _mm256_set1_ps (start + (float) i * step);
 
             if (first_index == held_index)
             {
@@ -550,7 +575,7 @@ namespace
 
                 for (int v = 0; v < run_chunk; v += 8)
                 {
-                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (_mm256_add_ps (chunk_start, counting[v / 8]), step_vector));
+                    const __m256 phase = _mm256_add_ps (chunk_start, steps_into_chunk[v / 8]);
                     const __m256 position = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (phase, pi_vector), scaler), offset);
                     const __m256 wave = _mm256_add_ps (value, _mm256_mul_ps (_mm256_sub_ps (position, base), rise));
                     _mm256_storeu_ps (row + i + v, _mm256_mul_ps (wave, level_vector));
@@ -560,7 +585,7 @@ namespace
             {
                 for (int v = 0; v < run_chunk; v += 8)
                 {
-                    const __m256 phase = _mm256_add_ps (start_vector, _mm256_mul_ps (_mm256_add_ps (chunk_start, counting[v / 8]), step_vector));
+                    const __m256 phase = _mm256_add_ps (chunk_start, steps_into_chunk[v / 8]);
 
                     __m256i index;
                     __m256 fraction, value, rise;
@@ -667,7 +692,7 @@ namespace
                     (in_range ? add_group_avx2<false> : add_group_avx2<true>) (*table, phases + first, increments + first, target, num_samples);
                 else
                #endif
-                    (in_range ? add_group_baseline<false> : add_group_baseline<true>) (*table, phases + first, increments + first, target, num_samples);
+                    baseline_group (in_range, target.width == baseline_width) (*table, phases + first, increments + first, target, num_samples);
 
                 for (int k = 0; k < target.width; ++k)
                     widen (*peaks[first + k], group_peaks[k]);
