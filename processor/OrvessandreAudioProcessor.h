@@ -83,12 +83,13 @@ public:
     void initialize_parameters();
 
     /** Reads a state document that came from outside (UTF-8 XML text, with or without an XML
-        declaration; num_bytes of it, no terminating zero needed) into a clean state tree, or returns an
-        invalid juce::ValueTree when it is refused. Bounded in size, attribute count and nesting depth,
-        valid UTF-8, no DOCTYPE, root tag "Orvessandre" (compared as `match` says); the returned tree's
-        type is always exactly "Orvessandre"; parameter values that are no numbers replaced by the
-        current values; at most one modulations_<e> child per engine (the first), amplitudes and rates
-        clamped. Changes nothing in the processor. */
+        declaration; num_bytes of it, no terminating zero needed) into a clean state tree, or
+        returns an invalid juce::ValueTree when it is refused. Refused: more than the size,
+        element, attribute or nesting limits, text that is no valid UTF-8, a DOCTYPE, CDATA, a
+        processing instruction other than a leading declaration, an attribute named twice, or a
+        root tag other than "Orvessandre" (compared as `match` says). The returned tree holds
+        only what the instrument uses (see clean_state_tree), under the root type
+        "Orvessandre". Changes nothing in the processor. */
     juce::ValueTree read_state_document (const char* utf8, size_t num_bytes, RootTagMatch match) const;
 
     /** Appends one "modulations_" + e child per engine with every partial's amplitude and
@@ -100,10 +101,6 @@ public:
         copy stays in the parameter state to be saved and read back later. Values come from
         outside: numbers are clamped to the partial's ranges, anything else is skipped. */
     void restore_modulations_data_and_purge_valuetree (juce::ValueTree& tree);
-
-    /** Replaces every parameter value in the tree that is no number by the parameter's current
-        value, so a damaged state cannot move a parameter to wherever a failed parse lands. */
-    void keep_parameter_values_numeric (juce::ValueTree& tree) const;
 
     /** The value of a slot as the engine gets it: finite and inside the parameter's range. */
     float parameter_value (ParameterSlot slot) const noexcept;
@@ -137,6 +134,12 @@ public:
     int current_scale = 0;
 
 private:
+    /** What the instrument takes of a parsed state document, in a new tree: each known
+        parameter's PARAM child with its id and a numeric value, and the first modulations child
+        of each engine with its amplitudes and rates clamped. Everything else stays behind, so
+        that the next save is no larger than any other and always reads back. */
+    juce::ValueTree clean_state_tree (const juce::ValueTree& document) const;
+
     /** Turns the parameter values into settings of every stage; audio thread, once per block. */
     void apply_settings();
 

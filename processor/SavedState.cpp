@@ -1,9 +1,11 @@
 #include "processor/OrvessandreAudioProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -20,6 +22,9 @@ namespace
     constexpr int most_elements = 1024;
     constexpr int most_attributes = 4096;
     constexpr int deepest_nesting = 16;
+
+    // The most significant digits a number's exponent may have: a double's never needs more.
+    constexpr int most_exponent_digits = 3;
 
     const juce::Identifier parameter_type { "PARAM" };
     const juce::Identifier parameter_id_property { "id" };
@@ -75,6 +80,14 @@ namespace
         return text.substr (0, prefix.size()) == prefix;
     }
 
+    /** Whether text opens with the XML declaration: "<?xml" and a blank. */
+    bool starts_with_xml_declaration (std::string_view text)
+    {
+        constexpr std::string_view opening { "<?xml" };
+        return starts_with (text, opening) && text.size() > opening.size()
+               && juce::CharacterFunctions::isWhitespace (text[opening.size()]);
+    }
+
     /** Whether an '&' at the start of text begins one of the entities the parser expands into a
         single character. Any other name would make it search for the next ';' wherever that is,
         past quotes and tags, out of step with the walk below. */
@@ -104,8 +117,8 @@ namespace
     /** Walks the text as the parser will and says whether it stays inside the limits above.
         Stricter than the parser, so that the two never disagree on where a tag ends: markup
         inside a tag, CDATA sections, document type declarations (whose entities the parser
-        expands each into the next without bound) and entities other than single characters are
-        refused. */
+        expands each into the next without bound), processing instructions other than a leading
+        XML declaration and entities other than single characters are refused. */
     bool has_safe_shape (std::string_view text)
     {
         int depth = 0, elements = 0, attributes = 0;
@@ -119,6 +132,11 @@ namespace
         };
 
         const auto entity_is_safe = [&] { return text[i] != '&' || is_character_entity (text.substr (i)); };
+
+        // The XML declaration, which preset files start with, is the one processing instruction
+        // taken, and only where it belongs: first, before anything else.
+        if (starts_with_xml_declaration (text) && ! skip_past ("?>"))
+            return false;
 
         while (i < text.size())
         {
@@ -140,15 +158,9 @@ namespace
                 continue;
             }
 
-            if (starts_with (rest, "<?"))
-            {
-                i += 2;
-                if (! skip_past ("?>"))
-                    return false;
-                continue;
-            }
-
-            if (starts_with (rest, "<!"))
+            // Processing instructions other than the declaration, and document type
+            // declarations: the parser loops for ever on an instruction followed by text.
+            if (starts_with (rest, "<?") || starts_with (rest, "<!"))
                 return false;
 
             if (starts_with (rest, "</"))
@@ -233,7 +245,16 @@ namespace
             if (*p == '+' || *p == '-')
                 ++p;
 
+            const char* exponent = p;
             if (skip_digits (p) == 0)
+                return {};
+
+            // The framework's conversion gathers the exponent in an int, which more digits
+            // overflow. A double needs three at most, so more can only be a damaged or
+            // hostile number, refused like infinity.
+            while (*exponent == '0' && exponent + 1 < p)
+                ++exponent;
+            if (p - exponent > most_exponent_digits)
                 return {};
         }
 
@@ -280,14 +301,32 @@ namespace
         return {};
     }
 
-    /** Writes a value back clamped, or drops it when it was no number, so that a restore leaves
-        that value as it was. */
-    void set_or_remove (juce::ValueTree& tree, const juce::Identifier& property, std::optional<double> value)
+    /** Sets a value that was a number; one that was not stays out, so that a restore leaves it
+        as it was. */
+    void set_if_number (juce::ValueTree& tree, const juce::Identifier& property, std::optional<double> value)
     {
         if (value)
             tree.setProperty (property, *value, nullptr);
-        else
-            tree.removeProperty (property, nullptr);
+    }
+
+    /** Whether some element names a property twice. XML forbids it, but the framework keeps
+        both copies, reading one and writing back the other; "base64:x" names the same property
+        as "x". Names are pooled, so their addresses compare. */
+    bool names_a_property_twice (const juce::ValueTree& element, std::vector<const void*>& names)
+    {
+        names.clear();
+        for (int i = 0; i < element.getNumProperties(); ++i)
+            names.push_back (element.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto& child : element)
+            if (names_a_property_twice (child, names))
+                return true;
+
+        return false;
     }
 }
 
@@ -338,45 +377,78 @@ juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8
     if (match == RootTagMatch::exact ? tag != state_type : ! tag.equalsIgnoreCase (state_type))
         return {};
 
+    const auto document = juce::ValueTree::fromXml (*xml);
+    std::vector<const void*> names;
+    if (names_a_property_twice (document, names))
+        return {};
+
+    return clean_state_tree (document);
+}
+
+juce::ValueTree OrvessandreAudioProcessor::clean_state_tree (const juce::ValueTree& document) const
+{
     juce::ValueTree tree (state_type);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
-    keep_parameter_values_numeric (tree);
-
-    // One modulations child per engine, the first, with its values clamped; a later duplicate
-    // or a child for an engine that does not exist is none of this instrument's.
-    std::vector<juce::ValueTree> modulations (drone_engines.size());
-    std::vector<juce::ValueTree> foreign;
-
-    for (auto child : tree)
+    // The parameters, in the document's order, so that restoring a saved state and saving it
+    // again gives the same text. Where a document holds a parameter twice, the last counts, as
+    // it would when the framework took the tree itself.
+    const auto slot_of = [this] (const juce::ValueTree& child) -> std::optional<size_t>
     {
-        if (! is_modulations_child (child))
+        if (child.hasType (parameter_type))
+        {
+            const auto id = child.getProperty (parameter_id_property).toString();
+            for (size_t slot = 0; slot < parameter_ids.size(); ++slot)
+                if (parameter_ids[slot] == id)
+                    return slot;
+        }
+        return {};
+    };
+
+    std::array<juce::ValueTree, num_parameters> last_of_each;
+    for (const auto& child : document)
+        if (const auto slot = slot_of (child))
+            last_of_each[*slot] = child;
+
+    for (const auto& child : document)
+    {
+        const auto slot = slot_of (child);
+        if (! slot || child != last_of_each[*slot])
             continue;
 
-        size_t e = 0;
-        while (e < modulations.size() && ! child.hasType (modulations_type (e)))
-            ++e;
+        // A value that is no number keeps the parameter where it is, so a damaged state cannot
+        // move it to wherever a failed conversion lands. Without a value, the framework gives
+        // the parameter its default.
+        juce::ValueTree parameter (parameter_type);
+        parameter.setProperty (parameter_id_property, parameter_ids[*slot], nullptr);
 
-        if (e == modulations.size() || modulations[e].isValid())
-            foreign.push_back (child);
-        else
-            modulations[e] = child;
+        if (child.hasProperty (parameter_value_property))
+        {
+            const auto number = read_number (child, parameter_value_property);
+            parameter.setProperty (parameter_value_property,
+                                   number ? *number : (double) parameter_values[*slot]->load(), nullptr);
+        }
+
+        tree.appendChild (parameter, nullptr);
     }
 
-    for (const auto& child : foreign)
-        tree.removeChild (child, nullptr);
-
-    for (size_t e = 0; e < modulations.size(); ++e)
+    // One modulations child per engine, the first of its type, with the values that are
+    // numbers, clamped to the partials' ranges.
+    for (size_t e = 0; e < drone_engines.size(); ++e)
     {
-        if (! modulations[e].isValid())
+        const auto found = document.getChildWithName (modulations_type (e));
+        if (! found.isValid())
             continue;
+
+        juce::ValueTree modulations (modulations_type (e));
 
         for (int k = 0; k < DroneSynthEngine::max_partials; ++k)
         {
             const auto& partial = drone_engines[e]->partials[(size_t) k];
-            set_or_remove (modulations[e], amp_property (k), read_amp (modulations[e], k));
-            set_or_remove (modulations[e], rate_property (k), read_rate (modulations[e], k, partial));
+            set_if_number (modulations, amp_property (k), read_amp (found, k));
+            set_if_number (modulations, rate_property (k), read_rate (found, k, partial));
         }
+
+        tree.appendChild (modulations, nullptr);
     }
 
     return tree;
@@ -426,20 +498,4 @@ void OrvessandreAudioProcessor::restore_modulations_data_and_purge_valuetree (ju
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (is_modulations_child (tree.getChild (i)))
             tree.removeChild (i, nullptr);
-}
-
-void OrvessandreAudioProcessor::keep_parameter_values_numeric (juce::ValueTree& tree) const
-{
-    for (auto child : tree)
-    {
-        if (! child.hasType (parameter_type) || ! child.hasProperty (parameter_value_property)
-            || read_number (child, parameter_value_property))
-            continue;
-
-        const auto id = child.getProperty (parameter_id_property).toString();
-
-        for (size_t slot = 0; slot < parameter_ids.size(); ++slot)
-            if (parameter_ids[slot] == id)
-                child.setProperty (parameter_value_property, parameter_values[slot]->load(), nullptr);
-    }
 }

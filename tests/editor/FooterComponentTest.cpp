@@ -477,7 +477,9 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
         first_partial.amp = data_before[0];
         first_partial.set_mod_rate (data_before[1]);
 
+        const auto start = std::chrono::steady_clock::now();
         footer.load_preset (file);
+        EXPECT_LT (std::chrono::steady_clock::now() - start, quick);
 
         auto expected_params = params_before;
         auto expected_data = data_before;
@@ -486,6 +488,7 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
         EXPECT_EQ (processor.current_preset_name, c.accepted ? file.getFileNameWithoutExtension() : "Init");
         EXPECT_EQ (parameter_snapshot (processor), expected_params);
         EXPECT_EQ (modulation_data (processor), expected_data);
+        expect_saved_state_reloads (processor);
     };
 
     // A pipe among the presets: opening it to read would wait for a writer that never comes.

@@ -101,6 +101,20 @@ public:
         return values;
     }
 
+    /** What the instrument saves, it must always load again: the processor's saved state,
+        restored into a new processor, gives the same parameters and modulation data. */
+    static void expect_saved_state_reloads (OrvessandreAudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        OrvessandreAudioProcessor reloaded;
+        reloaded.setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_EQ (parameter_snapshot (reloaded), parameter_snapshot (processor));
+        EXPECT_EQ (modulation_data (reloaded), modulation_data (processor));
+    }
+
 protected:
     /** Gives twin this fixture's state, modulation data included, and prepares both, so that
         the two render alike sample for sample. */

@@ -220,10 +220,13 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         auto expected_data = modulation_data (p);
         expect_restored (c, expected_params, expected_data);
 
+        const auto start = std::chrono::steady_clock::now();
         p.setStateInformation (c.text.getData(), (int) c.text.getSize());
+        EXPECT_LT (std::chrono::steady_clock::now() - start, state_documents::quick);
 
         EXPECT_EQ (parameter_snapshot (p), expected_params);
         EXPECT_EQ (modulation_data (p), expected_data);
+        expect_saved_state_reloads (p);
     }
 
     processor.setStateInformation (nullptr, 100);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "processor/OrvessandreAudioProcessor.h"
 #include "processor/Parameters.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,6 +38,18 @@ namespace state_documents
     {
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
     }
+
+    /** A note_0 setting of 72, padded with a comment to exactly num_bytes of text. */
+    inline juce::String note_72_padded_to (size_t num_bytes)
+    {
+        const auto text = wrap (note_param ("72"));
+        const auto padding = (int) num_bytes - text.length() - (int) std::strlen ("<!---->");
+        return "<!--" + juce::String::repeatedString (" ", padding) + "-->" + text;
+    }
+
+    /** How long taking or refusing any of these may last: no document of the table is large
+        enough to need more, so a longer wait means the reader went astray. */
+    constexpr std::chrono::milliseconds quick { 100 };
 
     struct Case
     {
@@ -71,6 +86,22 @@ namespace state_documents
         auto broken_text = bytes (wrap (note_param ("72")));
         broken_text.copyFrom (not_utf8, 14, sizeof (not_utf8));
 
+        constexpr auto size_limit = OrvessandreAudioProcessor::max_state_document_bytes;
+
+        juce::String thousands_of_foreign_attributes ("<y");
+        for (int i = 0; i < 4000; ++i)
+            thousands_of_foreign_attributes << " a" << i << "=\"\"";
+        thousands_of_foreign_attributes << "/>";
+
+        // The element limit counts the root: 1,023 elements under it are the most taken.
+        const auto params_before_the_last = [] (int count)
+        {
+            return juce::String::repeatedString (note_param ("30"), count) + note_param ("72");
+        };
+
+        auto up_to_a_zero = bytes (wrap (note_param ("72")));
+        up_to_a_zero.append ("\0<unclosed", 10);
+
         return {
             { "no XML", bytes ("just words") },
             { "other root", bytes ("<Other>" + note_param ("72") + "</Other>") },
@@ -93,6 +124,40 @@ namespace state_documents
               true, 24.0f, { { 0.0f, 0.0001f } } },
             { "in range is taken as it is", bytes (wrap (note_param ("60") + first_partial_data ("0.125", "0.0625"))),
               true, {}, { { 0.125f, 0.0625f } } },
+
+            // The parser goes round for ever on a processing instruction followed by text; the
+            // XML declaration is the only one taken, and only first.
+            { "an instruction followed by text", bytes ("<Orvessandre><?a?>x</Orvessandre>") },
+            { "an instruction among the parameters", bytes (wrap (note_param ("72") + "<?a?>")) },
+            { "a declaration after a blank", bytes (" <?xml version=\"1.0\"?>" + wrap (note_param ("72"))) },
+            { "a leading declaration", bytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + wrap (note_param ("72"))),
+              true, 72.0f },
+
+            // The framework's conversion overflows on exponents of ten digits or more.
+            { "exponents no float has", bytes (wrap (note_param ("1e4294967296") + first_partial_data ("1e-4294967296", "2e99999"))),
+              true },
+            { "leading zeros of an exponent do not count", bytes (wrap (note_param ("1e000000000300"))), true, 84.0f },
+
+            // An attribute named twice would play one copy and save the other.
+            { "a value named twice", bytes (wrap (R"(<PARAM id="note_0" value="72" value="30"/>)")) },
+            { "an id named twice", bytes (wrap (R"(<PARAM id="note_0" id="drive" value="12"/>)")) },
+            { "a value named twice through base64", bytes (wrap (R"(<PARAM id="note_0" value="72" base64:value=")"
+                                                                  + juce::MemoryBlock ("30", 2).toBase64Encoding() + "\"/>")) },
+            { "an attribute named twice anywhere", bytes (wrap (note_param ("72") + R"(<y a="1" a="2"/>)")) },
+
+            // Whatever is taken saves and loads again: only what the instrument uses is kept.
+            { "a parameter named twice: the last counts", bytes (wrap (params_before_the_last (1))), true, 72.0f },
+            { "a thousand foreign children", bytes (wrap (note_param ("72") + juce::String::repeatedString ("<y/>", 1000))),
+              true, 72.0f },
+            { "thousands of foreign attributes", bytes (wrap (note_param ("72") + thousands_of_foreign_attributes)),
+              true, 72.0f },
+            { "1,023 elements under the root", bytes (wrap (params_before_the_last (1022))), true, 72.0f },
+            { "1,024 elements under the root", bytes (wrap (params_before_the_last (1023))) },
+            { "closing tags give their depth back", bytes (wrap (note_param ("72") + juce::String::repeatedString ("<a></a>", 40))),
+              true, 72.0f },
+            { "text of exactly the size limit", bytes (note_72_padded_to (size_limit)), true, 72.0f },
+            { "text one byte over the size limit", bytes (note_72_padded_to (size_limit + 1)) },
+            { "text ends at the first zero", up_to_a_zero, true, 72.0f },
         };
     }
 
