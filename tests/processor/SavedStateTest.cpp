@@ -230,6 +230,14 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
     }
 
     processor.setStateInformation (nullptr, 100);
+
+    // Only the bytes handed over count, whatever the length field says: the rest of this
+    // block would complete the text.
+    set (processor, slot::note_0, 60.0f);
+    const auto whole = state_block (good_text);
+    constexpr int cut_into_the_closing_tag = 10;
+    processor.setStateInformation (whole.getData(), (int) whole.getSize() - cut_into_the_closing_tag);
+    EXPECT_EQ (value (processor, slot::note_0), 60.0f);
 }
 
 // Hosts restore on threads of their own, some with small stacks, and wait for the call.
