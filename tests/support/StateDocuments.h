@@ -88,8 +88,9 @@ namespace state_documents
 
         constexpr auto size_limit = OrvessandreAudioProcessor::max_state_document_bytes;
 
+        // The attribute limit counts every attribute: these and note_0's two make 4,096.
         juce::String thousands_of_foreign_attributes ("<y");
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < 4094; ++i)
             thousands_of_foreign_attributes << " a" << i << "=\"\"";
         thousands_of_foreign_attributes << "/>";
 
@@ -153,6 +154,8 @@ namespace state_documents
               true, 72.0f },
             { "1,023 elements under the root", bytes (wrap (params_before_the_last (1022))), true, 72.0f },
             { "1,024 elements under the root", bytes (wrap (params_before_the_last (1023))) },
+            { "nested to the depth limit", bytes (wrap (note_param ("72") + juce::String::repeatedString ("<a>", 15)
+                                                        + juce::String::repeatedString ("</a>", 15))), true, 72.0f },
             { "closing tags give their depth back", bytes (wrap (note_param ("72") + juce::String::repeatedString ("<a></a>", 40))),
               true, 72.0f },
             { "text of exactly the size limit", bytes (note_72_padded_to (size_limit)), true, 72.0f },
