@@ -621,12 +621,26 @@ namespace
     bool wide() noexcept { return avx2_enabled.load (std::memory_order_relaxed); }
    #endif
 
+    std::atomic<bool> last_pass_wide { false };
+
+    /** Records the path a pass takes. Written only when it changes, so that voices rendering
+        on several threads do not fight over the line it lives on. */
+    void note_path (bool is_wide) noexcept
+    {
+        if (last_pass_wide.load (std::memory_order_relaxed) != is_wide)
+            last_pass_wide.store (is_wide, std::memory_order_relaxed);
+    }
+
     void render_run (const Table& table, float start, float step, float level, float* row, int length) noexcept
     {
        #if ORVESSANDRE_BANK_AVX2
         if (wide())
+        {
+            note_path (true);
             return render_run_avx2 (table, start, step, level, row, length);
+        }
        #endif
+        note_path (false);
         render_run_baseline (table, start, step, level, row, length);
     }
 
@@ -672,8 +686,10 @@ namespace
             const bool use_wide = wide();
             const int width = use_wide ? wide_width : baseline_width;
            #else
+            const bool use_wide = false;
             const int width = baseline_width;
            #endif
+            note_path (use_wide);
 
             for (int first = 0; first < count; first += width)
             {
@@ -794,4 +810,6 @@ namespace partial_bank
     {
         avx2_enabled.store (enabled && ::avx2_available, std::memory_order_relaxed);
     }
+
+    bool last_pass_used_avx2() noexcept { return last_pass_wide.load (std::memory_order_relaxed); }
 }

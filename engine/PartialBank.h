@@ -42,4 +42,9 @@ namespace partial_bank
     /** Chooses the AVX2 path where available (the default) or the baseline, process-wide;
         for comparing the two. */
     void use_avx2 (bool enabled) noexcept;
+
+    /** Whether the latest pass of the bank, on whichever thread, ran on the AVX2 path. The
+        two paths give the same samples, so this is how to tell which one the rendering takes;
+        false before anything has been rendered. */
+    bool last_pass_used_avx2() noexcept;
 }

@@ -9,6 +9,18 @@ namespace
 {
 using Panel = MainComponent::Panel;
 
+/** Stands in for a component's cached picture and counts what the component asks it to redraw:
+    without a window, that is where a repaint shows. */
+struct RepaintSpy : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++whole; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++partial; return true; }
+    void releaseResources() override {}
+
+    int whole = 0, partial = 0;
+};
+
 TEST (MainGrid, AreasTileTheFortyEightCellsAsDrawn)
 {
     // One letter per panel, in declaration order: Notes, Mixer, Filter, Delay, Reverb,
@@ -127,5 +139,25 @@ TEST (MainGrid, BorderAndGapsStayBlack)
                                 std::pair { 100, 174 }, std::pair { 100, 175 }, std::pair { 100, 698 }, std::pair { 299, 500 },
                                 std::pair { 300, 500 } })
         EXPECT_EQ (image.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
+}
+
+TEST (MainTimer, EveryTickRepaintsTheWholeVisualizer)
+{
+    OrvessandreAudioProcessor processor;
+    MainComponent main (processor);
+    main.setSize (900, 700);
+
+    // The component owns the spy from here on; installing it repaints once.
+    auto* spy = new RepaintSpy;
+    main.visualizer_panel.setCachedComponentImage (spy);
+    spy->whole = 0;
+
+    // Nothing else repaints the levels, so each tick must.
+    for (int tick = 1; tick <= 3; ++tick)
+    {
+        main.timerCallback();
+        EXPECT_EQ (spy->whole, tick);
+        EXPECT_EQ (spy->partial, 0);
+    }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "editor/PanelFixture.h"
 #include "editor/SlotAttachment.h"
+#include "lookandfeel/BrosquelLook.h"
+#include "processor/NoteScaler.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,47 @@ TEST_F (PanelBindingsTest, FreshPanelsShowEachDefaultInTheParametersOwnText)
             const auto& definition = parameter_definition (binding.slot);
             EXPECT_EQ (text_box (*slider), definition.value_to_text (definition.default_value)) << trace (binding);
         }
+}
+
+TEST_F (PanelBindingsTest, OnlyTheTwoVoiceOffsetsFillFromZero)
+{
+    // The offsets of OSC 2 and OSC 3 run both ways from 0; every other fader fills from its
+    // left end, as the look reads the property.
+    Panels panels (processor);
+    std::set<const juce::Component*> bound;
+
+    for (const auto& binding : bindings)
+    {
+        bound.insert (&binding.control (panels));
+        if (auto* slider = dynamic_cast<juce::Slider*> (&binding.control (panels)))
+            EXPECT_EQ ((int) slider->getProperties()[qlum::gui::bipolar_property] == 1,
+                       binding.slot == slot::note_1 || binding.slot == slot::note_2) << trace (binding);
+    }
+
+    // ...and the panels hold no slider beyond those the table lists.
+    const std::pair<const char*, juce::Component*> all_panels[] = {
+        { "notes", &panels.notes }, { "mixer", &panels.mixer }, { "filter", &panels.filter },
+        { "delay", &panels.delay }, { "reverb", &panels.reverb }, { "master", &panels.master },
+    };
+
+    for (const auto& [name, panel] : all_panels)
+        for (auto* child : panel->getChildren())
+            if (dynamic_cast<juce::Slider*> (child) != nullptr)
+                EXPECT_EQ (bound.count (child), 1u) << name << " holds a slider the table does not list";
+}
+
+TEST_F (PanelBindingsTest, ScaleBoxListsEveryScaleByNameInParameterOrder)
+{
+    Panels panels (processor);
+    const auto& box = panels.notes.scale_box;
+
+    ASSERT_EQ (box.getNumItems(), NoteScaler::num_scales);
+    for (int i = 0; i < NoteScaler::num_scales; ++i)
+    {
+        EXPECT_EQ (box.getItemText (i), NoteScaler::get_scale_name (i)) << "item " << i;
+        // The binding maps the scale index i to the item ID i + 1.
+        EXPECT_EQ (box.getItemId (i), i + 1) << "item " << i;
+    }
 }
 
 TEST_F (PanelBindingsTest, HostMovesTheControlAndTheControlMovesTheParameter)

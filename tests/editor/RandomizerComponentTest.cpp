@@ -43,9 +43,13 @@ struct HostListener : juce::AudioProcessorListener
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
 
     OrvessandreAudioProcessor& processor;
     std::vector<ParameterSlot> changed_slots;
+    /** Gestures begun or ended: a host records those as a user holding a control. */
+    int gestures = 0;
 };
 
 class RandomizerTest : public ProcessorFixture
@@ -184,7 +188,9 @@ TEST_F (RandomizerTest, EverythingRedrawsHarmonicsAtOnceThenNotesMixerAndFilterI
 
     EXPECT_TRUE (all_changed());
 
-    // The host saw ordinary parameter changes, group after group.
+    // The host saw ordinary parameter changes, group after group, with no gesture around
+    // them: no one holds a control.
+    EXPECT_EQ (host.gestures, 0);
     std::vector<Group> groups;
     for (auto slot : host.changed_slots)
         groups.push_back (group_of (slot));

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 
 namespace
 {
@@ -90,6 +93,75 @@ namespace
             reference_partial.oscillator.setFrequency (tone, ! glide_alone);
         }
     };
+
+    constexpr int way_in_length = 256;
+
+    /** The bank's two ways in, each given a steady tone: a scaled row of one oscillator, as a
+        partial's modulation goes, and a sum of partials, as a voice goes. */
+    struct WayIn
+    {
+        const char* name;
+        void (*render) (TableOscillator&);
+    };
+
+    const WayIn ways_in[] = {
+        { "a scaled row", [] (TableOscillator& tone)
+          {
+              std::array<float, way_in_length> row;
+              partial_bank::render_scaled (tone, 0.5f, row.data(), way_in_length);
+          } },
+        { "a sum of partials", [] (TableOscillator& tone)
+          {
+              std::array<float, way_in_length> modulation, sum {};
+              modulation.fill (0.5f);
+              float peak = 0.0f;
+              const partial_bank::Partial partial { &tone, modulation.data(), &peak };
+              partial_bank::add_partials (&partial, 1, sum.data(), way_in_length);
+          } },
+    };
+
+    /** Renders through a way in, with a slow tone that gives the row long exact runs. */
+    void render_through (const WayIn& way)
+    {
+        static const auto table = TableOscillator::make_table ([] (float x) { return std::sin (x); });
+        TableOscillator tone (table);
+        tone.prepare (48000.0);
+        tone.set_frequency (2.0f, true);
+        way.render (tone);
+    }
+}
+
+TEST (PartialBankPath, FromStartUpTheBankRunsOnAvx2WhereTheCpuHasIt)
+{
+    if (! partial_bank::avx2_available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+    // The default is chosen as the process starts, and other tests switch paths: only a
+    // process that runs this test alone, as ctest runs each, shows the default.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "needs a process of its own (run it alone, or under ctest)";
+
+    for (const auto& way : ways_in)
+    {
+        render_through (way);
+        EXPECT_TRUE (partial_bank::last_pass_used_avx2()) << way.name;
+    }
+}
+
+TEST (PartialBankPath, EachWayInTakesThePathLastChosen)
+{
+    if (! partial_bank::avx2_available())
+        GTEST_SKIP() << "this CPU has no AVX2, so there is one path only";
+
+    // The paths give the same samples: only the bank can tell which one ran.
+    for (const auto& way : ways_in)
+        for (const bool avx2 : { false, true, false, true })
+        {
+            partial_bank::use_avx2 (avx2);
+            render_through (way);
+            EXPECT_EQ (partial_bank::last_pass_used_avx2(), avx2) << way.name << (avx2 ? " on AVX2" : " on the baseline");
+        }
+
+    partial_bank::use_avx2 (true);
 }
 
 class PartialBank : public ::testing::TestWithParam<bool>
