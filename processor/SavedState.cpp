@@ -190,7 +190,7 @@ juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8
     const std::string_view text (utf8, (size_t) (std::find (utf8, utf8 + num_bytes, '\0') - utf8));
 
     if (text.empty() || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-        || ! xml_shape::has_safe_shape (text))
+        || ! xml_shape::has_safe_shape (text, xml_shape::state_limits))
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));

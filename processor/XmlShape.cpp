@@ -2,15 +2,6 @@
 
 namespace
 {
-    // A state as this instrument writes it is some 8.5 KB: thirty elements two deep with about
-    // 240 attributes. These limits leave ample room for hand-edited files and keep the parser
-    // far from what hurts it: it descends once per nesting level on the caller's stack, and the
-    // framework pools attribute names in a sorted table, so restoring costs the square of their
-    // number.
-    constexpr int most_elements = 1024;
-    constexpr int most_attributes = 4096;
-    constexpr int deepest_nesting = 16;
-
     bool starts_with (std::string_view text, std::string_view prefix)
     {
         return text.substr (0, prefix.size()) == prefix;
@@ -45,13 +36,14 @@ namespace
 
 namespace xml_shape
 {
-    /** Walks the text as the parser will and says whether it stays inside the limits above.
+    /** Walks the text as the parser will and says whether it stays inside the given limits.
         Stricter than the parser, so that the two never disagree on where a tag ends: markup
         inside a tag, CDATA sections, document type declarations (whose entities the parser
         expands each into the next without bound) and entities other than single characters are
         refused. */
-    bool has_safe_shape (std::string_view text)
+    bool has_safe_shape (std::string_view text, const Limits& limits)
     {
+        const auto [most_elements, most_attributes, deepest_nesting] = limits;
         int depth = 0, elements = 0, attributes = 0;
         size_t i = 0;
 
