@@ -222,9 +222,10 @@ juce::File OrvessandreAudioProcessorEditor::preferences_file_location()
 
    #if JUCE_LINUX || JUCE_BSD
     // As the XDG base directories say: the variable counts only when it holds an absolute path.
+    // The framework would take a leading '~' for one and expand it, but no shell did.
     const auto config_home = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto config_folder = juce::File::isAbsolutePath (config_home) ? juce::File (config_home)
-                                                                        : juce::File ("~/.config");
+    const auto config_folder = config_home.startsWithChar ('/') ? juce::File (config_home)
+                                                                : juce::File ("~/.config");
 
     return config_folder.getChildFile (options.folderName)
                         .getChildFile (options.applicationName + options.filenameSuffix);

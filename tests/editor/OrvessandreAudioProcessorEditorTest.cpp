@@ -285,6 +285,18 @@ TEST_F (EditorWindow, SizeWrittenAtCloseAndReadAtTheNextOpening)
     EXPECT_FLOAT_EQ (content_scale (*reopened), 1.5f);
 }
 
+TEST_F (EditorWindow, OnlyAnAbsoluteConfigHomeCounts)
+{
+    // As the XDG base directories have it: a path that does not start at the root is ignored,
+    // a literal tilde included.
+    for (const char* config_home_value : { "relative/config", "~/config", "~other/config" })
+    {
+        setenv ("XDG_CONFIG_HOME", config_home_value, 1);
+        EXPECT_EQ (preferences_file().getFullPathName(), juce::File ("~/.config/Brosquel/Orvessandre.prefs").getFullPathName())
+            << config_home_value;
+    }
+}
+
 TEST_F (EditorWindow, UnchangedSizeWritesNothing)
 {
     // Off the ratio, as a file edited by hand may be: applied as it stands.
