@@ -2,8 +2,11 @@
 
 #include "editor/EditorLook.h"
 #include "processor/OrvessandreAudioProcessor.h"
+#include "processor/XmlShape.h"
 
+#include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -43,6 +46,71 @@ namespace
 
         return value;
     }
+
+    /** A root with two values; room for a hand-edited file and for nothing else. */
+    constexpr xml_shape::Limits preferences_shape_limits { 16, 32, 4 };
+
+    /** Whether text is in the form the framework writes preferences in: XML, its declaration
+        in front, then the root element. The binary and compressed forms start otherwise. */
+    bool is_preferences_xml (std::string_view text)
+    {
+        constexpr std::string_view declaration = "<?xml ";
+        constexpr std::string_view root = "<PROPERTIES";
+
+        if (text.substr (0, declaration.size()) == declaration)
+        {
+            const auto end = text.find ("?>");
+            if (end == std::string_view::npos)
+                return false;
+            text.remove_prefix (end + 2);
+        }
+
+        const auto start = text.find_first_not_of (" \t\r\n");
+        if (start == std::string_view::npos)
+            return false;
+
+        text.remove_prefix (start);
+        return text.substr (0, root.size()) == root && text.size() > root.size()
+               && std::string_view (" \t\r\n/>").find (text[root.size()]) != std::string_view::npos;
+    }
+
+    /** Whether the preferences file may be handed to the framework, which reads whatever it
+        finds there. Only a regular file (or a link to one) is opened: a pipe would block the
+        host's message thread for good. Its size is bounded before it is read and once more
+        while it is read, since it may grow meanwhile. */
+    bool preferences_can_be_read (const juce::File& file)
+    {
+        std::error_code error;
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        const auto limit = OrvessandreAudioProcessorEditor::most_preferences_bytes;
+
+        if (! std::filesystem::is_regular_file (path, error))
+            return false;
+
+        const auto size = std::filesystem::file_size (path, error);
+        if (error || size == 0 || size > (std::uintmax_t) limit)
+            return false;
+
+        juce::MemoryBlock data;
+        {
+            juce::FileInputStream in (file);
+            if (! in.openedOk())
+                return false;
+
+            in.readIntoMemoryBlock (data, (ssize_t) limit + 1);
+        }
+
+        if ((juce::int64) data.getSize() > limit)
+            return false;
+
+        const std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+
+        // A zero ends the text the parser sees; the framework never writes one.
+        return text.find ('\0') == std::string_view::npos
+               && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+               && is_preferences_xml (text)
+               && xml_shape::has_safe_shape (text, preferences_shape_limits);
+    }
 }
 
 OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAudioProcessor& owner)
@@ -63,7 +131,16 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
     // corner can no longer be grabbed: the framework skips the ratio for an empty size.
     getConstrainer()->setMinimumHeight (minimum_height);
 
-    properties_file = std::make_unique<juce::PropertiesFile> (preferences_file_location(), preferences_options());
+    // Anything at the file's place that is no preferences file is left unread: the editor opens
+    // as if there were no file, and closing it puts a preferences file in that place.
+    const auto location = preferences_file_location();
+
+    if (location.exists() && ! preferences_can_be_read (location))
+        preferences_stand_in = std::make_unique<juce::TemporaryFile> (location);
+
+    properties_file = std::make_unique<juce::PropertiesFile> (preferences_stand_in != nullptr ? preferences_stand_in->getFile()
+                                                                                             : location,
+                                                              preferences_options());
     main_component.footer_panel.preferences_broadcaster.addChangeListener (this);
 
     // Not the constrained setter: a stored size off the ratio is applied as it stands.
@@ -80,7 +157,14 @@ OrvessandreAudioProcessorEditor::~OrvessandreAudioProcessorEditor()
     {
         properties_file->setValue (width_key, getWidth());
         properties_file->setValue (height_key, getHeight());
-        properties_file->saveIfNeeded();
+
+        // The stand-in replaces what was refused only once it is written in full, as the
+        // framework replaces its own file. A folder in that place is left alone, as the framework
+        // leaves one at its own file's place.
+        if (properties_file->saveIfNeeded() && preferences_stand_in != nullptr
+            && preferences_stand_in->getFile().existsAsFile()
+            && ! preferences_stand_in->getTargetFile().isDirectory())
+            preferences_stand_in->overwriteTargetFileWithTemporary();
     }
 
     // The look-and-feel dies with this editor. Another editor of this plug-in still open keeps
@@ -114,7 +198,7 @@ void OrvessandreAudioProcessorEditor::parentHierarchyChanged()
 void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &main_component.footer_panel.preferences_broadcaster)
-        reveal_file (properties_file->getFile());
+        reveal_file (preferences_stand_in != nullptr ? preferences_stand_in->getTargetFile() : properties_file->getFile());
 }
 
 juce::PropertiesFile::Options OrvessandreAudioProcessorEditor::preferences_options()
@@ -133,9 +217,10 @@ juce::File OrvessandreAudioProcessorEditor::preferences_file_location()
 
    #if JUCE_LINUX || JUCE_BSD
     // As the XDG base directories say: the variable counts only when it holds an absolute path.
+    // The framework would take a leading '~' for one and expand it, but no shell did.
     const auto config_home = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto config_folder = juce::File::isAbsolutePath (config_home) ? juce::File (config_home)
-                                                                        : juce::File ("~/.config");
+    const auto config_folder = config_home.startsWithChar ('/') ? juce::File (config_home)
+                                                                : juce::File ("~/.config");
 
     return config_folder.getChildFile (options.folderName)
                         .getChildFile (options.applicationName + options.filenameSuffix);

@@ -50,10 +50,23 @@ public:
     /** Stored sizes up to this many times the design size are taken as sane. */
     static constexpr int largest_stored_scale = 8;
 
+    /** The largest preferences file that is read. It holds two numbers: as the framework writes
+        it, it is under 200 bytes. */
+    static constexpr juce::int64 most_preferences_bytes = 64 * 1024;
+
     OrvessandreAudioProcessor& audio_processor;
     qlum::gui::BrosquelLook look_and_feel;
     juce::SharedResourcePointer<ColourScheme> colour_scheme;
     MainComponent main_component;
+
+private:
+    /** Set when what lies at the preferences file's place is no preferences file: the framework
+        reads whatever is at its file's place when it is built, so it works on this stand-in
+        beside it, which does not exist yet. Declared before properties_file so that it outlives
+        it and takes away whatever a last save of the framework leaves. */
+    std::unique_ptr<juce::TemporaryFile> preferences_stand_in;
+
+public:
     std::unique_ptr<juce::PropertiesFile> properties_file;
     const juce::String width_key { "width" };
     const juce::String height_key { "height" };

@@ -1,4 +1,5 @@
 #include "processor/OrvessandreAudioProcessor.h"
+#include "processor/XmlShape.h"
 
 #include <algorithm>
 #include <array>
@@ -13,15 +14,6 @@ namespace
     constexpr juce::uint32 state_block_magic = 0x21324356;
     constexpr size_t state_block_header_bytes = 8;
     constexpr int state_block_length_offset = 4;
-
-    // A state as this instrument writes it is some 8.5 KB: thirty elements two deep with about
-    // 240 attributes. These limits leave ample room for hand-edited files and keep the parser
-    // far from what hurts it: it descends once per nesting level on the caller's stack, and the
-    // framework pools attribute names in a sorted table, so restoring costs the square of their
-    // number.
-    constexpr int most_elements = 1024;
-    constexpr int most_attributes = 4096;
-    constexpr int deepest_nesting = 16;
 
     // The most significant digits a number's exponent may have: a double's never needs more.
     constexpr int most_exponent_digits = 3;
@@ -73,142 +65,6 @@ namespace
 
         return std::string_view (bytes + state_block_header_bytes,
                                  (size_t) std::min (size - (int) state_block_header_bytes, length));
-    }
-
-    bool starts_with (std::string_view text, std::string_view prefix)
-    {
-        return text.substr (0, prefix.size()) == prefix;
-    }
-
-    /** Whether text opens with the XML declaration: "<?xml" and a blank. */
-    bool starts_with_xml_declaration (std::string_view text)
-    {
-        constexpr std::string_view opening { "<?xml" };
-        return starts_with (text, opening) && text.size() > opening.size()
-               && juce::CharacterFunctions::isWhitespace (text[opening.size()]);
-    }
-
-    /** Whether an '&' at the start of text begins one of the entities the parser expands into a
-        single character. Any other name would make it search for the next ';' wherever that is,
-        past quotes and tags, out of step with the walk below. */
-    bool is_character_entity (std::string_view text)
-    {
-        for (const std::string_view named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
-            if (starts_with (text, named))
-                return true;
-
-        const bool hex = starts_with (text, "&#x");
-        size_t i = hex ? 3 : 2;
-        if (! hex && ! starts_with (text, "&#"))
-            return false;
-
-        const auto is_digit = [hex] (char c)
-        {
-            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        };
-
-        const auto first_digit = i;
-        while (i < text.size() && is_digit (text[i]))
-            ++i;
-
-        return i > first_digit && i < text.size() && text[i] == ';';
-    }
-
-    /** Walks the text as the parser will and says whether it stays inside the limits above.
-        Stricter than the parser, so that the two never disagree on where a tag ends: markup
-        inside a tag, CDATA sections, document type declarations (whose entities the parser
-        expands each into the next without bound), processing instructions other than a leading
-        XML declaration and entities other than single characters are refused. */
-    bool has_safe_shape (std::string_view text)
-    {
-        int depth = 0, elements = 0, attributes = 0;
-        size_t i = 0;
-
-        const auto skip_past = [&] (std::string_view terminator)
-        {
-            const auto found = text.find (terminator, i);
-            i = found == std::string_view::npos ? text.size() : found + terminator.size();
-            return found != std::string_view::npos;
-        };
-
-        const auto entity_is_safe = [&] { return text[i] != '&' || is_character_entity (text.substr (i)); };
-
-        // The XML declaration, which preset files start with, is the one processing instruction
-        // taken, and only where it belongs: first, before anything else.
-        if (starts_with_xml_declaration (text) && ! skip_past ("?>"))
-            return false;
-
-        while (i < text.size())
-        {
-            const auto rest = text.substr (i);
-
-            if (rest[0] != '<')
-            {
-                if (! entity_is_safe())
-                    return false;
-                ++i;
-                continue;
-            }
-
-            if (starts_with (rest, "<!--"))
-            {
-                i += 4;
-                if (! skip_past ("-->"))
-                    return false;
-                continue;
-            }
-
-            // Processing instructions other than the declaration, and document type
-            // declarations: the parser loops for ever on an instruction followed by text.
-            if (starts_with (rest, "<?") || starts_with (rest, "<!"))
-                return false;
-
-            if (starts_with (rest, "</"))
-            {
-                if (--depth < 0 || ! skip_past (">"))
-                    return false;
-                continue;
-            }
-
-            // An opening tag, up to its '>' outside quotes; an empty one ends in "/>".
-            if (++elements > most_elements || ++depth > deepest_nesting)
-                return false;
-
-            for (++i;; ++i)
-            {
-                if (i >= text.size())
-                    return false;
-
-                const char c = text[i];
-
-                if (c == '"' || c == '\'')
-                {
-                    for (++i; i < text.size() && text[i] != c; ++i)
-                        if (! entity_is_safe())
-                            return false;
-
-                    if (i >= text.size())
-                        return false;
-                }
-                else if (c == '<' || (c == '&' && ! entity_is_safe()))
-                {
-                    return false;
-                }
-                else if (c == '=' && ++attributes > most_attributes)
-                {
-                    return false;
-                }
-                else if (c == '>')
-                {
-                    if (text[i - 1] == '/')
-                        --depth;
-                    ++i;
-                    break;
-                }
-            }
-        }
-
-        return true;
     }
 
     bool is_digit (char c) { return c >= '0' && c <= '9'; }
@@ -366,7 +222,7 @@ juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8
     const std::string_view text (utf8, (size_t) (std::find (utf8, utf8 + num_bytes, '\0') - utf8));
 
     if (text.empty() || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-        || ! has_safe_shape (text))
+        || ! xml_shape::has_safe_shape (text, xml_shape::state_limits))
         return {};
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));

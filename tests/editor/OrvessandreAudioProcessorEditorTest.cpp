@@ -2,9 +2,15 @@
 #include "support/JucePrinting.h"
 #include "support/Rendering.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -279,6 +285,18 @@ TEST_F (EditorWindow, SizeWrittenAtCloseAndReadAtTheNextOpening)
     EXPECT_FLOAT_EQ (content_scale (*reopened), 1.5f);
 }
 
+TEST_F (EditorWindow, OnlyAnAbsoluteConfigHomeCounts)
+{
+    // As the XDG base directories have it: a path that does not start at the root is ignored,
+    // a literal tilde included.
+    for (const char* config_home_value : { "relative/config", "~/config", "~other/config" })
+    {
+        setenv ("XDG_CONFIG_HOME", config_home_value, 1);
+        EXPECT_EQ (preferences_file().getFullPathName(), juce::File ("~/.config/Brosquel/Orvessandre.prefs").getFullPathName())
+            << config_home_value;
+    }
+}
+
 TEST_F (EditorWindow, UnchangedSizeWritesNothing)
 {
     // Off the ratio, as a file edited by hand may be: applied as it stands.
@@ -361,6 +379,142 @@ TEST_F (EditorWindow, StoredSizesNoWindowCanHaveOpenAtTheDesignSize)
         partial.setValue ("width", 1350);
     }
     EXPECT_EQ (HostedEditor (processor)->getBounds(), juce::Rectangle<int> (0, 0, 1350, 700));
+}
+
+/** While it lives, releases whoever waits to read a pipe at the path once the deadline has
+    passed, again and again, so that a reader stuck on a pipe fails a test instead of hanging it. */
+class PipeReleaser
+{
+public:
+    PipeReleaser (const juce::File& pipe, std::chrono::milliseconds deadline)
+        : path (pipe.getFullPathName().toStdString()),
+          releaser ([this, deadline]
+          {
+              if (done.wait ((int) deadline.count()))
+                  return;
+
+              while (! done.wait (10))
+                  ::close (::open (path.c_str(), O_WRONLY | O_NONBLOCK));
+          })
+    {
+    }
+
+    ~PipeReleaser()
+    {
+        done.signal();
+        releaser.join();
+    }
+
+private:
+    const std::string path;
+    juce::WaitableEvent done;
+    std::thread releaser;
+};
+
+TEST_F (EditorWindow, OnlyAPreferencesFileAsTheFrameworkWritesItIsRead)
+{
+    namespace fs = std::filesystem;
+    using Make = std::function<void (const juce::File&)>;
+
+    const auto write = [] (const std::string& text)
+    {
+        return [text] (const juce::File& file) { ASSERT_TRUE (file.replaceWithData (text.data(), text.size())); };
+    };
+
+    const auto in_storage_format = [] (juce::PropertiesFile::StorageFormat format)
+    {
+        return [format] (const juce::File& file)
+        {
+            auto options = Editor::preferences_options();
+            options.storageFormat = format;
+            juce::PropertiesFile written (file, options);
+            written.setValue ("width", 1350);
+            written.setValue ("height", 1050);
+            ASSERT_TRUE (written.save());
+        };
+    };
+
+    const std::string values = R"(<VALUE name="width" val="1350"/><VALUE name="height" val="1050"/>)";
+    const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n<PROPERTIES>" + values + "</PROPERTIES>\n";
+    const auto limit = (size_t) Editor::most_preferences_bytes;
+    const auto padded_to = [&] (size_t size) { return document + std::string (size - document.size(), ' '); };
+
+    std::string nested = "<PROPERTIES>";
+    for (int level = 0; level < 100000; ++level)
+        nested += "<a>";
+
+    const auto stored_elsewhere = config_home.getFile().getChildFile ("elsewhere.prefs");
+
+    struct Case
+    {
+        const char* what;
+        Make make;
+        juce::Rectangle<int> opens_at;
+    };
+
+    const juce::Rectangle<int> design { 0, 0, 900, 700 }, stored_size { 0, 0, 1350, 1050 };
+
+    const Case cases[] = {
+        { "a named pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, design },
+        { "100,000 nested levels", write (nested), design },
+        { "nested deeper than preferences go", write ("<PROPERTIES>" + values + "<a><b><c><d/></c></b></a></PROPERTIES>"), design },
+        { "an instruction followed by text", write ("<PROPERTIES><?a?>x</PROPERTIES>"), design },
+        { "one byte over the limit", write (padded_to (limit + 1)), design },
+        { "the compressed form", in_storage_format (juce::PropertiesFile::storeAsCompressedBinary), design },
+        { "the binary form", in_storage_format (juce::PropertiesFile::storeAsBinary), design },
+        { "an empty file", [] (const juce::File& f) { ASSERT_TRUE (f.create()); }, design },
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); }, design },
+        // What the editor itself writes, and a file edited by hand within the limits.
+        { "as the framework writes it", in_storage_format (juce::PropertiesFile::storeAsXML), stored_size },
+        { "padded to the limit", write (padded_to (limit)), stored_size },
+        { "a link to a preferences file", [&] (const juce::File& f)
+          {
+              in_storage_format (juce::PropertiesFile::storeAsXML) (stored_elsewhere);
+              fs::create_symlink (stored_elsewhere.getFullPathName().toStdString(), f.getFullPathName().toStdString());
+          }, stored_size },
+    };
+
+    const auto folder = preferences_file().getParentDirectory();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        c.make (preferences_file());
+        const bool a_folder = preferences_file().isDirectory();
+
+        {
+            // Should the editor wait on the pipe, it is let go after a while and fails the test.
+            const PipeReleaser releaser (preferences_file(), std::chrono::seconds (2));
+            const auto opening = juce::Time::getMillisecondCounterHiRes();
+            HostedEditor editor (processor);
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opening, 1000.0) << "ms to open";
+            EXPECT_EQ (editor->getBounds(), c.opens_at);
+
+            // The footer's request shows the file's place, whatever was found there.
+            juce::File revealed;
+            editor->reveal_file = [&revealed] (const juce::File& file) { revealed = file; };
+            editor->main_component.footer_panel.preferences_broadcaster.sendSynchronousChangeMessage();
+            EXPECT_EQ (revealed, preferences_file());
+
+            editor->setSize (450, 350);
+        }
+
+        // Closing at a new size puts a preferences file in place of whatever was there, except
+        // a folder, and leaves nothing else beside it.
+        const auto path = preferences_file().getFullPathName().toStdString();
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        if (a_folder)
+        {
+            EXPECT_TRUE (fs::is_directory (path));
+            continue;
+        }
+
+        ASSERT_TRUE (fs::is_regular_file (path));
+        EXPECT_EQ (stored ("width"), "450");
+        EXPECT_EQ (stored ("height"), "350");
+    }
 }
 
 TEST_F (EditorWindow, AnotherOpenEditorKeepsTheHouseStyleWhenOneCloses)
