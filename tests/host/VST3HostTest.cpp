@@ -1,17 +1,17 @@
 // Loads the built VST3 through the framework's own hosting and drives it as a host would.
 // Usage: orvessandre_host_test <path of Orvessandre.vst3>
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "HostedPlugin.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
-    juce::String plugin_path;
+    using hosted_plugin::sample_rate;
+    using hosted_plugin::block_size;
 
-    constexpr double sample_rate = 48000.0;
-    constexpr int block_size = 512;
     constexpr int num_parameters = 24;
 
     class VST3Host : public ::testing::Test
@@ -19,14 +19,8 @@ namespace
     protected:
         void SetUp() override
         {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, plugin_path);
-            ASSERT_EQ (found.size(), 1) << "no plug-in in " << plugin_path;
-            description = *found[0];
-
-            juce::String error;
-            instance = format.createInstanceFromDescription (description, sample_rate, block_size, error);
-            ASSERT_NE (instance, nullptr) << error;
+            instance = hosted_plugin::load (format, description);
+            ASSERT_NE (instance, nullptr);
         }
 
         juce::AudioProcessorParameter* parameter (const juce::String& name)
@@ -116,6 +110,52 @@ TEST_F (VST3Host, PlaysAMidiNote)
     instance->releaseResources();
 }
 
+TEST_F (VST3Host, ProcessesWithoutTouchingTheHeapOnceWarmedUp)
+{
+    // Counted around the host's process call, so this covers the framework's wrapper as well as
+    // the instrument: everything the audio thread runs for a block.
+    auto* drive = parameter ("Drive");
+    ASSERT_NE (drive, nullptr);
+
+    instance->prepareToPlay (sample_rate, block_size);
+
+    constexpr int warm_up_blocks = 8;
+    constexpr int counted_blocks = 64;
+    constexpr int notes_in_cycle = 12;
+    constexpr int lowest_note = 48;
+    constexpr int drive_steps = 10;
+
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                     block_size);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0, releases = 0;
+
+    for (int block = 0; block < warm_up_blocks + counted_blocks; ++block)
+    {
+        // Every block brings notes and a parameter change, as a played and automated track does.
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, lowest_note + block % notes_in_cycle, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, lowest_note + (block + notes_in_cycle / 2) % notes_in_cycle),
+                       block_size / 2);
+        drive->setValue ((float) (block % drive_steps) / (float) drive_steps);
+        buffer.clear();
+
+        const AllocationCounter counter;
+        instance->processBlock (buffer, midi);
+
+        if (block >= warm_up_blocks)
+        {
+            allocations += counter.allocations();
+            releases += counter.deallocations();
+        }
+    }
+
+    EXPECT_EQ (allocations, 0u) << "over " << counted_blocks << " blocks";
+    EXPECT_EQ (releases, 0u) << "over " << counted_blocks << " blocks";
+
+    instance->releaseResources();
+}
+
 TEST_F (VST3Host, IsSilentWhenTheHostBypassesIt)
 {
     // The framework's wrapper calls its bypassed processing here; by default that passes the
@@ -182,6 +222,15 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    plugin_path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName();
-    return RUN_ALL_TESTS();
+    hosted_plugin::bundle_path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]).getFullPathName();
+
+    // The plug-in's editors keep their preferences under the XDG config folder: a throwaway one
+    // keeps the user's own settings out of reach.
+    const juce::TemporaryFile config_home;
+    config_home.getFile().createDirectory();
+    setenv ("XDG_CONFIG_HOME", config_home.getFile().getFullPathName().toRawUTF8(), 1);
+
+    const int result = RUN_ALL_TESTS();
+    config_home.getFile().deleteRecursively();
+    return result;
 }
