@@ -39,6 +39,15 @@ namespace
     constexpr int warning_colour = 3;
 
     constexpr std::string_view utf8_byte_order_mark { "\xEF\xBB\xBF" };
+
+    /** Whether a file name read from the disk is UTF-8. The framework keeps other bytes as they
+        are but reads them as characters of its own, so such a name shows, cuts and compares as
+        some other text. Decoded and encoded again, only UTF-8 in its one proper form gives back
+        the same bytes. */
+    bool is_utf8 (const juce::String& name)
+    {
+        return juce::String (name.toUTF32()).toStdString() == name.toStdString();
+    }
 }
 
 FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
@@ -160,10 +169,19 @@ void FooterComponent::cache_presets_list()
     preset_names.clearQuick();
     preset_names.minimiseStorageOverheads();
 
+    // The walk matches the extension ignoring case and takes names that are no UTF-8: X.OPST, a
+    // bare ".opst" or such a name would be listed under a name whose file is another one, or
+    // none. Only names whose file is the one found are listed, so every entry can load.
     for (const auto& entry : juce::RangedDirectoryIterator (processor.presets_directory, false,
                                                             "*." + processor.preset_extension,
                                                             juce::File::findFiles))
-        preset_names.add (entry.getFile().getFileNameWithoutExtension());
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileNameWithoutExtension();
+
+        if (is_utf8 (file.getFileName()) && preset_file (name) == file)
+            preset_names.add (name);
+    }
 
     preset_names.sortNatural();
 }
@@ -179,10 +197,14 @@ void FooterComponent::load_preset (const juce::File& file)
     // and the text goes through the same checks as a state from the host. Only the root tag
     // may differ in letter case.
     // Only a regular file (or a link to one): a pipe or a device that came with a preset pack
-    // would block the read or never end.
+    // would block the read or never end. No preset is empty, and a file that reports size 0
+    // may hold anything: those under /proc do, and some of them block when read.
     std::error_code error;
     const auto limit = (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes;
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error) || file.getSize() > limit)
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return;
+
+    if (const auto size = file.getSize(); size == 0 || size > limit)
         return;
 
     juce::MemoryBlock data;

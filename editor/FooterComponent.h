@@ -54,7 +54,8 @@ public:
     void cache_presets_list();
 
     /** Makes the preset in file the processor's state and its name the current one. A file that
-        is missing, no regular file, too large or no state of this instrument changes nothing. */
+        is missing, no regular file, empty or too large, or no state of this instrument changes
+        nothing. */
     void load_preset (const juce::File& file);
 
     /** Asks for a file in the save dialog, then saves to it as save_preset_to does. */

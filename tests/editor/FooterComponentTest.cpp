@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +56,20 @@ namespace
             items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
         }
         return items;
+    }
+
+    /** Whether file is opened while action runs: inotify sees every open, even one that reads
+        nothing. A file that cannot be watched (a missing one) cannot be opened either. */
+    bool opened_during (const juce::File& file, const std::function<void()>& action)
+    {
+        const int watcher = ::inotify_init1 (IN_NONBLOCK);
+        const bool watched = ::inotify_add_watch (watcher, file.getFullPathName().toRawUTF8(), IN_OPEN) >= 0;
+        action();
+
+        alignas (inotify_event) char events[4096];
+        const bool opened = watched && ::read (watcher, events, sizeof events) > 0;
+        ::close (watcher);
+        return opened;
     }
 
     /** Counts the change messages the footer sends the editor. */
@@ -109,6 +126,17 @@ protected:
         write ("Gamma.opst", preset_text (63));
     }
 
+    /** A file with a name in raw bytes, which need not be UTF-8. */
+    void write_raw (const std::string& file_name, const juce::String& text) const
+    {
+        const auto path = presets.folder.getFullPathName().toStdString() + "/" + file_name;
+        const int file = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE (file, 0);
+        const auto bytes = text.toStdString();
+        EXPECT_EQ (::write (file, bytes.data(), bytes.size()), (ssize_t) bytes.size());
+        ::close (file);
+    }
+
     FooterComponent& make_footer()
     {
         made_footer = std::make_unique<FooterComponent> (processor);
@@ -132,6 +160,15 @@ TEST_F (Footer, ListsPresetFilesOfTheFolderInNaturalOrder)
     presets.folder.getChildFile ("Sub").createDirectory();
     write ("Sub/Deep.opst", preset_text (65));
     presets.folder.getChildFile ("Folder.opst").createDirectory();
+
+    // Files no listed name would lead back to: the walk matches the extension ignoring case, a
+    // bare extension has no name before it, and names that are no UTF-8 cannot be spelled.
+    write (".opst", preset_text (66));
+    write ("i upper.OPST", preset_text (67));
+    write_raw ("caf\xE9.opst", preset_text (68));
+    write_raw ("not \xC3 utf8.opst", preset_text (69));
+    write_raw ("\xA9lone.opst", preset_text (70));
+    write_raw ("x\xC0\xAEy.opst", preset_text (71));    // "x.y" spelled too long
 
     auto& footer = make_footer();
     EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Bass", "pad 2", "Pad 10", "Pad.2" }));
@@ -468,7 +505,8 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
     {
         SCOPED_TRACE (c.what);
         const auto file = presets.folder.getChildFile (juce::String (c.what) + ".opst");
-        ASSERT_TRUE (file.replaceWithData (c.text.getData(), c.text.getSize()));
+        // For no data the framework deletes the file instead of emptying it.
+        ASSERT_TRUE (c.text.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.text.getData(), c.text.getSize()));
 
         // As before every case: a cleaned one may have set note_0 and the first partial.
         processor.current_preset_name = "Init";
@@ -477,7 +515,11 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
         first_partial.amp = data_before[0];
         first_partial.set_mod_rate (data_before[1]);
 
-        footer.load_preset (file);
+        const bool opened = opened_during (file, [&] { footer.load_preset (file); });
+        if (c.text.isEmpty())
+        {
+            EXPECT_FALSE (opened) << "an empty file is refused before it is read";
+        }
 
         auto expected_params = params_before;
         auto expected_data = data_before;
@@ -513,10 +555,15 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
     });
     rendering.wait();
 
+    // Files under /proc report size 0 whatever they hold, and some block when read.
     presets.folder.getChildFile ("a folder.opst").createDirectory();
-    for (const auto* name : { "missing.opst", "a folder.opst", "a pipe.opst" })
+    ASSERT_TRUE (juce::File ("/proc/self/status").createSymbolicLink (presets.folder.getChildFile ("in proc.opst"), false));
+
+    for (const auto* name : { "missing.opst", "a folder.opst", "a pipe.opst", "in proc.opst" })
     {
-        footer.load_preset (presets.folder.getChildFile (name));
+        SCOPED_TRACE (name);
+        const auto file = presets.folder.getChildFile (name);
+        EXPECT_FALSE (opened_during (file, [&] { footer.load_preset (file); }));
         EXPECT_EQ (processor.current_preset_name, "Init");
         EXPECT_EQ (parameter_snapshot (processor), params_before);
         EXPECT_EQ (modulation_data (processor), data_before);
