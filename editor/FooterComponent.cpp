@@ -33,8 +33,6 @@ namespace
 
     constexpr const char* version_text = "Brosquel Orvessandre version " JucePlugin_VersionString;
 
-    // Long enough to read a file name, short enough not to linger once the user has moved on.
-    constexpr int save_failure_message_ms = 5000;
     constexpr float save_failure_font_height = 13.0f;
     constexpr int warning_colour = 3;
 
@@ -47,6 +45,14 @@ namespace
     bool is_utf8 (const juce::String& name)
     {
         return juce::String (name.toUTF32()).toStdString() == name.toStdString();
+    }
+
+    juce::PopupMenu::Options menu_options (juce::Component& button, int item_to_show, int columns)
+    {
+        return juce::PopupMenu::Options().withTargetComponent (&button)
+                                         .withItemThatMustBeVisible (item_to_show)
+                                         .withMinimumWidth (menu_minimum_width)
+                                         .withMaximumNumColumns (columns);
     }
 }
 
@@ -71,8 +77,8 @@ FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
 
     preset_button.onClick = [this]
     {
-        handle_preset_menu_choice (build_preset_menu().showAt (&preset_button, save_item, menu_minimum_width,
-                                                               preset_menu_columns));
+        show_menu_and_handle (build_preset_menu(), menu_options (preset_button, save_item, preset_menu_columns),
+                              &FooterComponent::handle_preset_menu_choice);
     };
     previous_button.onClick = [this] { step_back(); };
     next_button.onClick = [this] { step_forward(); };
@@ -87,9 +93,9 @@ FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
     addAndMakeVisible (config_button);
     config_button.onClick = [this]
     {
-        handle_configuration_menu_choice (build_configuration_menu().showAt (&config_button, reset_item,
-                                                                             menu_minimum_width,
-                                                                             configuration_menu_columns));
+        show_menu_and_handle (build_configuration_menu(),
+                              menu_options (config_button, reset_item, configuration_menu_columns),
+                              &FooterComponent::handle_configuration_menu_choice);
     };
 
     save_failure_message.setJustificationType (juce::Justification::centred);
@@ -303,6 +309,12 @@ void FooterComponent::step_to (int direction)
     preset_button.setButtonText (processor.current_preset_name);
 }
 
+void FooterComponent::show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                            void (FooterComponent::*handle) (int))
+{
+    (this->*handle) (show_menu (menu, options));
+}
+
 juce::PopupMenu FooterComponent::build_preset_menu() const
 {
     juce::PopupMenu menu;
@@ -345,7 +357,7 @@ void FooterComponent::handle_configuration_menu_choice (int id)
     switch (id)
     {
         case reset_item: reset_to_default_values(); break;
-        case show_presets_folder_item: processor.presets_directory.revealToUser(); break;
+        case show_presets_folder_item: reveal_file (processor.presets_directory); break;
         case show_preferences_file_item: preferences_broadcaster.sendChangeMessage(); break;
         default: break;
     }

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** The bottom strip of the editor: the preset bar ("<", the current preset's name, ">") in the
@@ -104,9 +105,25 @@ public:
     /** Names a preset file that could not be written, below the bar, for a few seconds. */
     juce::Label save_failure_message;
 
+    /** How long a failure message stays: long enough to read a file name, short enough not to
+        linger once the user has moved on. */
+    int save_failure_message_ms = 5000;
+
+    /** Shows a menu and returns the chosen ID, 0 when it is dismissed. Menus are modal: the
+        message loop runs while one is open, and the host may close the editor meanwhile. */
+    std::function<int (juce::PopupMenu&, const juce::PopupMenu::Options&)> show_menu =
+        [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options) { return menu.showMenu (options); };
+
+    /** Shows a folder in the system's file browser: the presets folder, when the user asks. */
+    std::function<void (const juce::File&)> reveal_file = [] (const juce::File& file) { file.revealToUser(); };
+
 private:
     void step_to (int direction);
     void show_save_failure (const juce::File& target);
+
+    /** Shows a menu on a button and hands the choice to handle. */
+    void show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                               void (FooterComponent::*handle) (int));
 
     /** Counts the failure messages shown, so that an older message's timeout leaves a newer
         one alone. */

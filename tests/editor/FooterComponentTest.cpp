@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -58,6 +61,68 @@ namespace
         return items;
     }
 
+    /** A menu as the footer asked for it to be shown. */
+    struct ShownMenu
+    {
+        std::vector<MenuItem> items;
+        juce::PopupMenu::Options options;
+    };
+
+    /** The desktop's file dialog, played by a script. The framework runs "zenity", looked up on
+        PATH once per process, so the stand-in goes first on PATH before any test opens a
+        dialog. It records how it was asked and from which folder, then prints the answer it
+        was given, or cancels when it has none. */
+    class StandInDialog : public testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("zenity");
+            ASSERT_TRUE (script.replaceWithText (R"(#!/bin/sh
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/arguments"
+pwd > "$here/folder"
+[ -e "$here/answer" ] || exit 1
+cat "$here/answer"
+)", false, false, "\n"));
+            ASSERT_TRUE (script.setExecutePermission (true));
+            setenv ("PATH", (folder.getFullPathName() + ":" + previous_path).toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            setenv ("PATH", previous_path.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        /** Forgets the last call and any answer: the next dialog is cancelled. */
+        void reset() const
+        {
+            for (const auto* name : { "arguments", "folder", "answer" })
+                folder.getChildFile (name).deleteFile();
+        }
+
+        void answer (const juce::File& chosen) const { folder.getChildFile ("answer").replaceWithText (chosen.getFullPathName()); }
+
+        juce::StringArray arguments() const
+        {
+            juce::StringArray lines;
+            folder.getChildFile ("arguments").readLines (lines);
+            lines.removeEmptyStrings();
+            return lines;
+        }
+
+        juce::File folder_shown() const { return juce::File (folder.getChildFile ("folder").loadFileAsString().trim()); }
+
+    private:
+        const juce::String previous_path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getChildFile ("orvessandre_dialog_" + juce::Uuid().toString());
+    };
+
+    const auto& dialog = *static_cast<StandInDialog*> (testing::AddGlobalTestEnvironment (new StandInDialog));
+
     /** Whether file is opened while action runs: inotify sees every open, even one that reads
         nothing. A file that cannot be watched (a missing one) cannot be opened either. */
     bool opened_during (const juce::File& file, const std::function<void()>& action)
@@ -70,6 +135,30 @@ namespace
         const bool opened = watched && ::read (watcher, events, sizeof events) > 0;
         ::close (watcher);
         return opened;
+    }
+
+    /** Records, at every change of the parameter state, whether processing was suspended. */
+    struct SuspensionRecorder : juce::ValueTree::Listener
+    {
+        explicit SuspensionRecorder (OrvessandreAudioProcessor& p) : processor (p) { processor.parameter_state.state.addListener (this); }
+        ~SuspensionRecorder() override { processor.parameter_state.state.removeListener (this); }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { record(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { record(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { record(); }
+        void valueTreeRedirected (juce::ValueTree&) override { record(); }
+        void record() { suspended.push_back (processor.isSuspended()); }
+
+        OrvessandreAudioProcessor& processor;
+        std::vector<bool> suspended;
+    };
+
+    /** Runs the message loop until done, for at most a few seconds. */
+    void dispatch_until (const std::function<bool()>& done)
+    {
+        const auto give_up = juce::Time::getMillisecondCounter() + 5000;
+        while (! done() && juce::Time::getMillisecondCounter() < give_up)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     /** Counts the change messages the footer sends the editor. */
@@ -103,7 +192,8 @@ namespace
     };
 }
 
-/** A processor whose presets folder is a temporary one, and a footer on it. */
+/** A processor whose presets folder is a temporary one, and a footer on it whose menus and file
+    browser are played by the test. */
 class Footer : public ProcessorFixture
 {
 protected:
@@ -111,7 +201,11 @@ protected:
     {
         processor.presets_directory = presets.folder;
         set (processor, slot::note_0, 60.0f);
+        dialog.reset();
     }
+
+    // The dialog makes the folder it starts in the working folder.
+    ~Footer() override { working_folder.setAsCurrentWorkingDirectory(); }
 
     void write (const juce::String& file_name, const juce::String& text) const
     {
@@ -140,6 +234,12 @@ protected:
     FooterComponent& make_footer()
     {
         made_footer = std::make_unique<FooterComponent> (processor);
+        made_footer->show_menu = [this] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+        {
+            shown_menus.push_back ({ items_of (menu), options });
+            return menu_choice;
+        };
+        made_footer->reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         return *made_footer;
     }
 
@@ -147,6 +247,11 @@ protected:
 
     TemporaryFolder presets;
     std::unique_ptr<FooterComponent> made_footer;
+    const juce::File working_folder = juce::File::getCurrentWorkingDirectory();
+
+    int menu_choice = 0;
+    std::vector<ShownMenu> shown_menus;
+    std::vector<juce::File> revealed;
 };
 
 TEST_F (Footer, ListsPresetFilesOfTheFolderInNaturalOrder)
@@ -323,6 +428,60 @@ TEST_F (Footer, FailedSaveKeepsTheNameAndSaysWhichFileItCouldNotWrite)
     EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
 }
 
+TEST_F (Footer, AnOlderFailureMessagesTimeoutLeavesANewerMessageShown)
+{
+    auto& footer = make_footer();
+
+    const auto wait_ms = [] (int ms)
+    {
+        auto passed = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (ms, [passed] { *passed = true; });
+        dispatch_until ([passed] { return *passed; });
+    };
+
+    footer.save_failure_message_ms = 1;
+    footer.save_preset_to (juce::File ("/proc/Older"));
+    footer.save_failure_message_ms = 60000;
+    footer.save_preset_to (juce::File ("/proc/Newer"));
+    wait_ms (50);
+    EXPECT_TRUE (footer.save_failure_message.isVisible());
+    EXPECT_EQ (footer.save_failure_message.getText(), "Could not write Newer.opst");
+
+    footer.save_failure_message_ms = 1;
+    footer.save_preset_to (juce::File ("/proc/Latest"));
+    wait_ms (50);
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+}
+
+TEST_F (Footer, SaveDialogAsksForAPresetInThePresetsFolderAndACancelChangesNothing)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+    footer.step_forward();
+    write ("Delta.opst", preset_text (64));     // listed only when the list is read again
+
+    footer.handle_preset_menu_choice (FooterComponent::save_item);    // cancelled
+
+    const auto arguments = dialog.arguments();
+    for (const auto* expected : { "--file-selection", "--save", "--confirm-overwrite", "--title=Save Preset", "--file-filter=*.opst" })
+        EXPECT_TRUE (arguments.contains (expected)) << expected << " not in: " << arguments.joinIntoString (" ");
+    EXPECT_EQ (dialog.folder_shown(), presets.folder);
+
+    EXPECT_EQ (processor.current_preset_name, "Alpha");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+    EXPECT_EQ (presets.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+
+    dialog.answer (presets.folder.getChildFile ("Evening"));
+    footer.handle_preset_menu_choice (FooterComponent::save_item);
+
+    EXPECT_TRUE (presets.folder.getChildFile ("Evening.opst").existsAsFile());
+    EXPECT_EQ (processor.current_preset_name, "Evening");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Delta", "Evening", "Gamma" }));
+}
+
 TEST_F (Footer, StepButtonsWrapAndStartFromTheFirstEntryWhenTheNameIsNotListed)
 {
     write_alpha_beta_gamma();
@@ -424,7 +583,7 @@ TEST_F (Footer, PresetMenuHoldsTheSaveItemAndTicksTheCurrentPreset)
     EXPECT_EQ (items_of (footer.build_preset_menu()), (std::vector<MenuItem> { { 1, "SAVE PRESET", true, false } }));
 }
 
-TEST_F (Footer, ConfigurationMenuItemsAndThePreferencesRequest)
+TEST_F (Footer, ConfigurationMenuItemsThePresetsFolderAndThePreferencesRequest)
 {
     auto& footer = make_footer();
 
@@ -444,8 +603,82 @@ TEST_F (Footer, ConfigurationMenuItemsAndThePreferencesRequest)
     footer.handle_configuration_menu_choice (FooterComponent::show_preferences_file_item);
     footer.preferences_broadcaster.dispatchPendingMessages();
     EXPECT_EQ (editor.count, 1);
+    EXPECT_TRUE (revealed.empty());
+
+    footer.handle_configuration_menu_choice (FooterComponent::show_presets_folder_item);
+    footer.preferences_broadcaster.dispatchPendingMessages();
+    EXPECT_EQ (revealed, std::vector { presets.folder });
+    EXPECT_EQ (editor.count, 1);
 
     footer.preferences_broadcaster.removeChangeListener (&editor);
+}
+
+// The tests above call the menu functions; here the buttons show them.
+TEST_F (Footer, EachButtonShowsItsOwnMenuOnItselfAndActsOnTheChoice)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+
+    const struct
+    {
+        juce::Button& button;
+        std::vector<MenuItem> items;
+        int columns;
+        int choice;
+        std::function<bool()> acted;
+    } cases[] {
+        { footer.preset_button, items_of (footer.build_preset_menu()), 4, FooterComponent::first_preset_item + 1,
+          [&] { return processor.current_preset_name == "Beta" && footer.preset_button.getButtonText() == "Beta"; } },
+        { footer.config_button, items_of (footer.build_configuration_menu()), 1, FooterComponent::show_presets_folder_item,
+          [&] { return revealed == std::vector { presets.folder }; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.items.front().text);
+        shown_menus.clear();
+        menu_choice = c.choice;
+
+        c.button.onClick();
+
+        ASSERT_EQ (shown_menus.size(), 1u);
+        const auto& shown = shown_menus.front();
+        EXPECT_EQ (shown.items, c.items);
+        EXPECT_EQ (shown.options.getTargetComponent(), &c.button);
+        EXPECT_EQ (shown.options.getItemThatMustBeVisible(), 1);
+        EXPECT_EQ (shown.options.getMinimumWidth(), 40);
+        EXPECT_EQ (shown.options.getMaximumNumColumns(), c.columns);
+        EXPECT_EQ (shown.options.getStandardItemHeight(), 0);
+        EXPECT_TRUE (c.acted());
+    }
+}
+
+// The audio thread must never see a state half replaced, nor stay silent after.
+TEST_F (Footer, LoadAndSaveSuspendProcessingAroundTheStateSwapAndResumeIt)
+{
+    write ("Alpha.opst", preset_text (61));
+    auto& footer = make_footer();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+    } cases[] {
+        { "load", [&] { footer.step_forward(); } },
+        // A parameter's change reaches the state tree when the save's copy flushes it.
+        { "save", [&] { set (processor, slot::note_0, 64.0f); footer.save_preset_to (presets.folder.getChildFile ("Evening")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SuspensionRecorder state (processor);
+        c.action();
+
+        ASSERT_FALSE (state.suspended.empty());
+        EXPECT_EQ (std::count (state.suspended.begin(), state.suspended.end(), false), 0) << "the state changed while processing ran";
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST_F (Footer, ResetIsOneHostGesturePerParameterAndLeavesModulationDataAndName)
