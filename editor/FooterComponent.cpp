@@ -246,9 +246,12 @@ void FooterComponent::load_preset (const juce::File& file)
 
 void FooterComponent::save_preset()
 {
+    const juce::Component::SafePointer<FooterComponent> alive (this);
     juce::FileChooser chooser ("Save Preset", processor.presets_directory, "*." + processor.preset_extension, true, false);
 
-    if (chooser.browseForFileToSave (true))
+    // The dialog keeps the message loop running while it waits: the host may have closed the
+    // editor before it returns.
+    if (chooser.browseForFileToSave (true) && alive != nullptr)
         save_preset_to (chooser.getResult());
 }
 
@@ -312,7 +315,12 @@ void FooterComponent::step_to (int direction)
 void FooterComponent::show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                             void (FooterComponent::*handle) (int))
 {
-    (this->*handle) (show_menu (menu, options));
+    const juce::Component::SafePointer<FooterComponent> alive (this);
+    const int id = show_menu (menu, options);
+
+    // The menu ran the message loop: the host may have closed the editor meanwhile.
+    if (alive != nullptr)
+        (this->*handle) (id);
 }
 
 juce::PopupMenu FooterComponent::build_preset_menu() const

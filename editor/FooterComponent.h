@@ -121,7 +121,8 @@ private:
     void step_to (int direction);
     void show_save_failure (const juce::File& target);
 
-    /** Shows a menu on a button and hands the choice to handle. */
+    /** Shows a menu on a button and hands the choice to handle, unless the footer was deleted
+        while the menu was open. */
     void show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                void (FooterComponent::*handle) (int));
 

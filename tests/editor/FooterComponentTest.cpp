@@ -70,8 +70,8 @@ namespace
 
     /** The desktop's file dialog, played by a script. The framework runs "zenity", looked up on
         PATH once per process, so the stand-in goes first on PATH before any test opens a
-        dialog. It records how it was asked and from which folder, then prints the answer it
-        was given, or cancels when it has none. */
+        dialog. It records how it was asked and from which folder, holds while told to, then
+        prints the answer it was given, or cancels when it has none. */
     class StandInDialog : public testing::Environment
     {
     public:
@@ -83,6 +83,8 @@ namespace
 here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/arguments"
 pwd > "$here/folder"
+waited=0
+while [ -e "$here/hold" ] && [ $waited -lt 1000 ]; do sleep 0.01; waited=$((waited + 1)); done
 [ -e "$here/answer" ] || exit 1
 cat "$here/answer"
 )", false, false, "\n"));
@@ -99,11 +101,13 @@ cat "$here/answer"
         /** Forgets the last call and any answer: the next dialog is cancelled. */
         void reset() const
         {
-            for (const auto* name : { "arguments", "folder", "answer" })
+            for (const auto* name : { "arguments", "folder", "answer", "hold" })
                 folder.getChildFile (name).deleteFile();
         }
 
         void answer (const juce::File& chosen) const { folder.getChildFile ("answer").replaceWithText (chosen.getFullPathName()); }
+        void hold() const { folder.getChildFile ("hold").create(); }
+        void release() const { folder.getChildFile ("hold").deleteFile(); }
 
         juce::StringArray arguments() const
         {
@@ -480,6 +484,69 @@ TEST_F (Footer, SaveDialogAsksForAPresetInThePresetsFolderAndACancelChangesNothi
     EXPECT_EQ (processor.current_preset_name, "Evening");
     EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
     EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Delta", "Evening", "Gamma" }));
+}
+
+// The menus and the save dialog run the message loop while they wait, and the host may delete
+// the editor meanwhile: closing its window, the track or the session. The footer must then do
+// nothing more.
+TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
+{
+    write ("Alpha.opst", preset_text (61));
+    const auto evening = presets.folder.getChildFile ("Evening.opst");
+
+    enum class DeletedIn { menu, dialog };
+    const struct
+    {
+        const char* what;
+        bool preset_menu;   // else the configuration menu
+        int choice;
+        DeletedIn deleted_in;
+    } cases[] {
+        { "preset menu, a preset chosen", true, FooterComponent::first_preset_item, DeletedIn::menu },
+        { "preset menu, save chosen", true, FooterComponent::save_item, DeletedIn::menu },
+        { "configuration menu, reset chosen", false, FooterComponent::reset_item, DeletedIn::menu },
+        { "configuration menu, folder chosen", false, FooterComponent::show_presets_folder_item, DeletedIn::menu },
+        { "save dialog", true, FooterComponent::save_item, DeletedIn::dialog },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& definition : parameter_definitions)
+            set (processor, definition.slot, definition.end);
+        const auto params_before = parameter_snapshot (processor);
+        revealed.clear();
+        dialog.answer (evening);
+
+        auto& footer = make_footer();
+
+        // Each reads what it returns before the footer, which owns it, goes.
+        footer.show_menu = [this, choice = c.choice, now = c.deleted_in == DeletedIn::menu] (juce::PopupMenu&, const juce::PopupMenu::Options&)
+        {
+            const int id = choice;
+            if (now)
+                made_footer.reset();
+            return id;
+        };
+
+        if (c.deleted_in == DeletedIn::dialog)
+        {
+            dialog.hold();
+            juce::MessageManager::callAsync ([this] { made_footer.reset(); dialog.release(); });
+        }
+
+        (c.preset_menu ? static_cast<juce::Button&> (footer.preset_button) : footer.config_button).onClick();
+
+        dispatch_until ([this] { return made_footer == nullptr; });
+        ASSERT_EQ (made_footer, nullptr);
+        dialog.release();
+
+        EXPECT_FALSE (evening.exists());
+        EXPECT_EQ (processor.current_preset_name, "Init");
+        EXPECT_EQ (parameter_snapshot (processor), params_before);
+        EXPECT_TRUE (revealed.empty());
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST_F (Footer, StepButtonsWrapAndStartFromTheFirstEntryWhenTheNameIsNotListed)
