@@ -257,13 +257,25 @@ void FooterComponent::save_preset()
 
 void FooterComponent::save_preset_to (const juce::File& chosen)
 {
+    const auto target = chosen.withFileExtension (processor.preset_extension);
+
+    // The dialog asked about the name as typed; the forced extension may make it another file,
+    // which must not be replaced without a yes. The question is modal too.
+    if (target != chosen && target.exists())
+    {
+        const juce::Component::SafePointer<FooterComponent> alive (this);
+        const bool replace = confirm_overwrite (target);
+
+        if (alive == nullptr || ! replace)
+            return;
+    }
+
     // Only the copy needs the audio thread out of the way; the file is written afterwards.
     processor.suspendProcessing (true);
     auto tree = processor.parameter_state.copyState();
     processor.add_modulations_data_to_valuetree (tree);
     processor.suspendProcessing (false);
 
-    const auto target = chosen.withFileExtension (processor.preset_extension);
     const auto xml = tree.createXml();
 
     if (xml == nullptr || ! xml->writeTo (target))
@@ -276,6 +288,15 @@ void FooterComponent::save_preset_to (const juce::File& chosen)
     processor.current_preset_name = chosen.getFileNameWithoutExtension();
     preset_button.setButtonText (processor.current_preset_name);
     cache_presets_list();
+}
+
+bool FooterComponent::ask_before_replacing (const juce::File& existing)
+{
+    // Synchronous like the dialog before it, and drawn by the default look, which is the
+    // house look while an editor is open.
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save Preset",
+                                               existing.getFileName() + " already exists. Replace it?",
+                                               "Yes", "No", this);
 }
 
 void FooterComponent::show_save_failure (const juce::File& target)

@@ -63,8 +63,9 @@ public:
     void save_preset();
 
     /** Writes the current state, with the partials' modulation data, to chosen with the preset
-        extension. On success the name becomes the file's and the list is read again; when the
-        write fails, name and button stay and a short message names the file. */
+        extension. When that extension makes it another file that exists, asks first, and a "no"
+        changes nothing. On success the name becomes the file's and the list is read again; when
+        the write fails, name and button stay and a short message names the file. */
     void save_preset_to (const juce::File& chosen);
 
     /** The file in the presets folder of a preset name, used as it stands. */
@@ -114,12 +115,19 @@ public:
     std::function<int (juce::PopupMenu&, const juce::PopupMenu::Options&)> show_menu =
         [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options) { return menu.showMenu (options); };
 
+    /** Asks whether an existing preset file may be replaced; true for yes. */
+    std::function<bool (const juce::File&)> confirm_overwrite = [this] (const juce::File& existing)
+    {
+        return ask_before_replacing (existing);
+    };
+
     /** Shows a folder in the system's file browser: the presets folder, when the user asks. */
     std::function<void (const juce::File&)> reveal_file = [] (const juce::File& file) { file.revealToUser(); };
 
 private:
     void step_to (int direction);
     void show_save_failure (const juce::File& target);
+    bool ask_before_replacing (const juce::File& existing);
 
     /** Shows a menu on a button and hands the choice to handle, unless the footer was deleted
         while the menu was open. */

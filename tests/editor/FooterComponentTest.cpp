@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -196,8 +197,8 @@ cat "$here/answer"
     };
 }
 
-/** A processor whose presets folder is a temporary one, and a footer on it whose menus and file
-    browser are played by the test. */
+/** A processor whose presets folder is a temporary one, and a footer on it whose menus, overwrite
+    question and file browser are played by the test. */
 class Footer : public ProcessorFixture
 {
 protected:
@@ -243,6 +244,11 @@ protected:
             shown_menus.push_back ({ items_of (menu), options });
             return menu_choice;
         };
+        made_footer->confirm_overwrite = [this] (const juce::File& existing)
+        {
+            asked.push_back (existing);
+            return replace_existing;
+        };
         made_footer->reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         return *made_footer;
     }
@@ -255,6 +261,8 @@ protected:
 
     int menu_choice = 0;
     std::vector<ShownMenu> shown_menus;
+    bool replace_existing = false;
+    std::vector<juce::File> asked;
     std::vector<juce::File> revealed;
 };
 
@@ -377,31 +385,51 @@ TEST_F (Footer, SaveThenLoadRestoresEveryParameterAndAllModulationDataExactly)
         EXPECT_FALSE (other.parameter_state.state.getChildWithName ("modulations_" + juce::String (e)).isValid());
 }
 
-TEST_F (Footer, SaveForcesThePresetExtensionAndListsOnlyThePresetsFolder)
+TEST_F (Footer, SaveForcesThePresetExtensionAsksBeforeReplacingAnotherFileAndListsOnlyThePresetsFolder)
 {
     TemporaryFolder elsewhere;
+    write ("Alpha.opst", preset_text (61));
     auto& footer = make_footer();
 
+    const auto in_presets = [this] (const char* name) { return presets.folder.getChildFile (name); };
     const struct
     {
         juce::File chosen;
         juce::File written;
-        juce::String name;
+        juce::String name;              // on the button afterwards
+        std::optional<bool> replace = {};   // the answer, where the footer must ask
     } cases[] {
-        { presets.folder.getChildFile ("Pad.txt"), presets.folder.getChildFile ("Pad.opst"), "Pad" },
-        { presets.folder.getChildFile ("Drone.opst"), presets.folder.getChildFile ("Drone.opst"), "Drone" },
+        { in_presets ("Pad.txt"), in_presets ("Pad.opst"), "Pad" },
+        { in_presets ("Drone.opst"), in_presets ("Drone.opst"), "Drone" },
         { elsewhere.folder.getChildFile ("Away"), elsewhere.folder.getChildFile ("Away.opst"), "Away" },
+        // Typed in full, an existing name is the dialog's own question.
+        { in_presets ("Drone.opst"), in_presets ("Drone.opst"), "Drone" },
+        // Typed without it, the dialog asked about a file that does not exist.
+        { in_presets ("Alpha"), in_presets ("Alpha.opst"), "Drone", false },
+        { in_presets ("Alpha.txt"), in_presets ("Alpha.opst"), "Alpha", true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name.toStdString());
+        SCOPED_TRACE (c.chosen.getFileName().toStdString());
+        // So that a write shows where a file is already.
+        if (c.written.exists())
+        {
+            ASSERT_TRUE (c.written.replaceWithText ("older"));
+        }
+        asked.clear();
+        replace_existing = c.replace.value_or (false);
+
         footer.save_preset_to (c.chosen);
+
+        EXPECT_EQ (asked, c.replace ? std::vector { c.written } : std::vector<juce::File> {});
         EXPECT_TRUE (c.written.existsAsFile());
+        EXPECT_EQ (c.written.loadFileAsString() != "older", c.replace.value_or (true)) << "written";
         EXPECT_EQ (footer.preset_button.getButtonText(), c.name);
+        EXPECT_EQ (processor.current_preset_name, c.name);
     }
 
-    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Drone", "Pad" }));
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Drone", "Pad" }));
 }
 
 // As root, permissions stop nothing; a folder that is a file, or one the kernel owns, does.
@@ -486,27 +514,30 @@ TEST_F (Footer, SaveDialogAsksForAPresetInThePresetsFolderAndACancelChangesNothi
     EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Delta", "Evening", "Gamma" }));
 }
 
-// The menus and the save dialog run the message loop while they wait, and the host may delete
-// the editor meanwhile: closing its window, the track or the session. The footer must then do
-// nothing more.
+// The menus, the save dialog and the overwrite question run the message loop while they wait,
+// and the host may delete the editor meanwhile: closing its window, the track or the session.
+// The footer must then do nothing more.
 TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
 {
     write ("Alpha.opst", preset_text (61));
+    const auto alpha = presets.folder.getChildFile ("Alpha.opst").loadFileAsString();
     const auto evening = presets.folder.getChildFile ("Evening.opst");
 
-    enum class DeletedIn { menu, dialog };
+    enum class DeletedIn { menu, dialog, question };
     const struct
     {
         const char* what;
         bool preset_menu;   // else the configuration menu
         int choice;
         DeletedIn deleted_in;
+        const char* answer; // the dialog's
     } cases[] {
-        { "preset menu, a preset chosen", true, FooterComponent::first_preset_item, DeletedIn::menu },
-        { "preset menu, save chosen", true, FooterComponent::save_item, DeletedIn::menu },
-        { "configuration menu, reset chosen", false, FooterComponent::reset_item, DeletedIn::menu },
-        { "configuration menu, folder chosen", false, FooterComponent::show_presets_folder_item, DeletedIn::menu },
-        { "save dialog", true, FooterComponent::save_item, DeletedIn::dialog },
+        { "preset menu, a preset chosen", true, FooterComponent::first_preset_item, DeletedIn::menu, "Evening" },
+        { "preset menu, save chosen", true, FooterComponent::save_item, DeletedIn::menu, "Evening" },
+        { "configuration menu, reset chosen", false, FooterComponent::reset_item, DeletedIn::menu, "Evening" },
+        { "configuration menu, folder chosen", false, FooterComponent::show_presets_folder_item, DeletedIn::menu, "Evening" },
+        { "save dialog", true, FooterComponent::save_item, DeletedIn::dialog, "Evening" },
+        { "overwrite question", true, FooterComponent::save_item, DeletedIn::question, "Alpha" },
     };
 
     for (const auto& c : cases)
@@ -516,7 +547,7 @@ TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
             set (processor, definition.slot, definition.end);
         const auto params_before = parameter_snapshot (processor);
         revealed.clear();
-        dialog.answer (evening);
+        dialog.answer (presets.folder.getChildFile (c.answer));
 
         auto& footer = make_footer();
 
@@ -528,6 +559,8 @@ TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
                 made_footer.reset();
             return id;
         };
+        if (c.deleted_in == DeletedIn::question)
+            footer.confirm_overwrite = [this] (const juce::File&) { made_footer.reset(); return true; };
 
         if (c.deleted_in == DeletedIn::dialog)
         {
@@ -542,6 +575,7 @@ TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
         dialog.release();
 
         EXPECT_FALSE (evening.exists());
+        EXPECT_EQ (presets.folder.getChildFile ("Alpha.opst").loadFileAsString(), alpha);
         EXPECT_EQ (processor.current_preset_name, "Init");
         EXPECT_EQ (parameter_snapshot (processor), params_before);
         EXPECT_TRUE (revealed.empty());
