@@ -33,12 +33,27 @@ namespace
 
     constexpr const char* version_text = "Brosquel Orvessandre version " JucePlugin_VersionString;
 
-    // Long enough to read a file name, short enough not to linger once the user has moved on.
-    constexpr int save_failure_message_ms = 5000;
     constexpr float save_failure_font_height = 13.0f;
     constexpr int warning_colour = 3;
 
     constexpr std::string_view utf8_byte_order_mark { "\xEF\xBB\xBF" };
+
+    /** Whether a file name read from the disk is UTF-8. The framework keeps other bytes as they
+        are but reads them as characters of its own, so such a name shows, cuts and compares as
+        some other text. Decoded and encoded again, only UTF-8 in its one proper form gives back
+        the same bytes. */
+    bool is_utf8 (const juce::String& name)
+    {
+        return juce::String (name.toUTF32()).toStdString() == name.toStdString();
+    }
+
+    juce::PopupMenu::Options menu_options (juce::Component& button, int item_to_show, int columns)
+    {
+        return juce::PopupMenu::Options().withTargetComponent (&button)
+                                         .withItemThatMustBeVisible (item_to_show)
+                                         .withMinimumWidth (menu_minimum_width)
+                                         .withMaximumNumColumns (columns);
+    }
 }
 
 FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
@@ -62,8 +77,8 @@ FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
 
     preset_button.onClick = [this]
     {
-        handle_preset_menu_choice (build_preset_menu().showAt (&preset_button, save_item, menu_minimum_width,
-                                                               preset_menu_columns));
+        show_menu_and_handle (build_preset_menu(), menu_options (preset_button, save_item, preset_menu_columns),
+                              &FooterComponent::handle_preset_menu_choice);
     };
     previous_button.onClick = [this] { step_back(); };
     next_button.onClick = [this] { step_forward(); };
@@ -78,9 +93,9 @@ FooterComponent::FooterComponent (OrvessandreAudioProcessor& p)
     addAndMakeVisible (config_button);
     config_button.onClick = [this]
     {
-        handle_configuration_menu_choice (build_configuration_menu().showAt (&config_button, reset_item,
-                                                                             menu_minimum_width,
-                                                                             configuration_menu_columns));
+        show_menu_and_handle (build_configuration_menu(),
+                              menu_options (config_button, reset_item, configuration_menu_columns),
+                              &FooterComponent::handle_configuration_menu_choice);
     };
 
     save_failure_message.setJustificationType (juce::Justification::centred);
@@ -160,10 +175,19 @@ void FooterComponent::cache_presets_list()
     preset_names.clearQuick();
     preset_names.minimiseStorageOverheads();
 
+    // The walk matches the extension ignoring case and takes names that are no UTF-8: X.OPST, a
+    // bare ".opst" or such a name would be listed under a name whose file is another one, or
+    // none. Only names whose file is the one found are listed, so every entry can load.
     for (const auto& entry : juce::RangedDirectoryIterator (processor.presets_directory, false,
                                                             "*." + processor.preset_extension,
                                                             juce::File::findFiles))
-        preset_names.add (entry.getFile().getFileNameWithoutExtension());
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileNameWithoutExtension();
+
+        if (is_utf8 (file.getFileName()) && preset_file (name) == file)
+            preset_names.add (name);
+    }
 
     preset_names.sortNatural();
 }
@@ -179,10 +203,14 @@ void FooterComponent::load_preset (const juce::File& file)
     // and the text goes through the same checks as a state from the host. Only the root tag
     // may differ in letter case.
     // Only a regular file (or a link to one): a pipe or a device that came with a preset pack
-    // would block the read or never end.
+    // would block the read or never end. No preset is empty, and a file that reports size 0
+    // may hold anything: those under /proc do, and some of them block when read.
     std::error_code error;
     const auto limit = (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes;
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error) || file.getSize() > limit)
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return;
+
+    if (const auto size = file.getSize(); size == 0 || size > limit)
         return;
 
     juce::MemoryBlock data;
@@ -218,21 +246,36 @@ void FooterComponent::load_preset (const juce::File& file)
 
 void FooterComponent::save_preset()
 {
+    const juce::Component::SafePointer<FooterComponent> alive (this);
     juce::FileChooser chooser ("Save Preset", processor.presets_directory, "*." + processor.preset_extension, true, false);
 
-    if (chooser.browseForFileToSave (true))
+    // The dialog keeps the message loop running while it waits: the host may have closed the
+    // editor before it returns.
+    if (chooser.browseForFileToSave (true) && alive != nullptr)
         save_preset_to (chooser.getResult());
 }
 
 void FooterComponent::save_preset_to (const juce::File& chosen)
 {
+    const auto target = chosen.withFileExtension (processor.preset_extension);
+
+    // The dialog asked about the name as typed; the forced extension may make it another file,
+    // which must not be replaced without a yes. The question is modal too.
+    if (target != chosen && target.exists())
+    {
+        const juce::Component::SafePointer<FooterComponent> alive (this);
+        const bool replace = confirm_overwrite (target);
+
+        if (alive == nullptr || ! replace)
+            return;
+    }
+
     // Only the copy needs the audio thread out of the way; the file is written afterwards.
     processor.suspendProcessing (true);
     auto tree = processor.parameter_state.copyState();
     processor.add_modulations_data_to_valuetree (tree);
     processor.suspendProcessing (false);
 
-    const auto target = chosen.withFileExtension (processor.preset_extension);
     const auto xml = tree.createXml();
 
     if (xml == nullptr || ! xml->writeTo (target))
@@ -245,6 +288,15 @@ void FooterComponent::save_preset_to (const juce::File& chosen)
     processor.current_preset_name = chosen.getFileNameWithoutExtension();
     preset_button.setButtonText (processor.current_preset_name);
     cache_presets_list();
+}
+
+bool FooterComponent::ask_before_replacing (const juce::File& existing)
+{
+    // Synchronous like the dialog before it, and drawn by the default look, which is the
+    // house look while an editor is open.
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save Preset",
+                                               existing.getFileName() + " already exists. Replace it?",
+                                               "Yes", "No", this);
 }
 
 void FooterComponent::show_save_failure (const juce::File& target)
@@ -279,6 +331,17 @@ void FooterComponent::step_to (int direction)
     }
 
     preset_button.setButtonText (processor.current_preset_name);
+}
+
+void FooterComponent::show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                            void (FooterComponent::*handle) (int))
+{
+    const juce::Component::SafePointer<FooterComponent> alive (this);
+    const int id = show_menu (menu, options);
+
+    // The menu ran the message loop: the host may have closed the editor meanwhile.
+    if (alive != nullptr)
+        (this->*handle) (id);
 }
 
 juce::PopupMenu FooterComponent::build_preset_menu() const
@@ -323,7 +386,7 @@ void FooterComponent::handle_configuration_menu_choice (int id)
     switch (id)
     {
         case reset_item: reset_to_default_values(); break;
-        case show_presets_folder_item: processor.presets_directory.revealToUser(); break;
+        case show_presets_folder_item: reveal_file (processor.presets_directory); break;
         case show_preferences_file_item: preferences_broadcaster.sendChangeMessage(); break;
         default: break;
     }

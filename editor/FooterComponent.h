@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** The bottom strip of the editor: the preset bar ("<", the current preset's name, ">") in the
@@ -54,15 +55,17 @@ public:
     void cache_presets_list();
 
     /** Makes the preset in file the processor's state and its name the current one. A file that
-        is missing, no regular file, too large or no state of this instrument changes nothing. */
+        is missing, no regular file, empty or too large, or no state of this instrument changes
+        nothing. */
     void load_preset (const juce::File& file);
 
     /** Asks for a file in the save dialog, then saves to it as save_preset_to does. */
     void save_preset();
 
     /** Writes the current state, with the partials' modulation data, to chosen with the preset
-        extension. On success the name becomes the file's and the list is read again; when the
-        write fails, name and button stay and a short message names the file. */
+        extension. When that extension makes it another file that exists, asks first, and a "no"
+        changes nothing. On success the name becomes the file's and the list is read again; when
+        the write fails, name and button stay and a short message names the file. */
     void save_preset_to (const juce::File& chosen);
 
     /** The file in the presets folder of a preset name, used as it stands. */
@@ -103,9 +106,33 @@ public:
     /** Names a preset file that could not be written, below the bar, for a few seconds. */
     juce::Label save_failure_message;
 
+    /** How long a failure message stays: long enough to read a file name, short enough not to
+        linger once the user has moved on. */
+    int save_failure_message_ms = 5000;
+
+    /** Shows a menu and returns the chosen ID, 0 when it is dismissed. Menus are modal: the
+        message loop runs while one is open, and the host may close the editor meanwhile. */
+    std::function<int (juce::PopupMenu&, const juce::PopupMenu::Options&)> show_menu =
+        [] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options) { return menu.showMenu (options); };
+
+    /** Asks whether an existing preset file may be replaced; true for yes. */
+    std::function<bool (const juce::File&)> confirm_overwrite = [this] (const juce::File& existing)
+    {
+        return ask_before_replacing (existing);
+    };
+
+    /** Shows a folder in the system's file browser: the presets folder, when the user asks. */
+    std::function<void (const juce::File&)> reveal_file = [] (const juce::File& file) { file.revealToUser(); };
+
 private:
     void step_to (int direction);
     void show_save_failure (const juce::File& target);
+    bool ask_before_replacing (const juce::File& existing);
+
+    /** Shows a menu on a button and hands the choice to handle, unless the footer was deleted
+        while the menu was open. */
+    void show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                               void (FooterComponent::*handle) (int));
 
     /** Counts the failure messages shown, so that an older message's timeout leaves a newer
         one alone. */

@@ -8,9 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +62,110 @@ namespace
         return items;
     }
 
+    /** A menu as the footer asked for it to be shown. */
+    struct ShownMenu
+    {
+        std::vector<MenuItem> items;
+        juce::PopupMenu::Options options;
+    };
+
+    /** The desktop's file dialog, played by a script. The framework runs "zenity", looked up on
+        PATH once per process, so the stand-in goes first on PATH before any test opens a
+        dialog. It records how it was asked and from which folder, holds while told to, then
+        prints the answer it was given, or cancels when it has none. */
+    class StandInDialog : public testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            folder.createDirectory();
+            const auto script = folder.getChildFile ("zenity");
+            ASSERT_TRUE (script.replaceWithText (R"(#!/bin/sh
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/arguments"
+pwd > "$here/folder"
+waited=0
+while [ -e "$here/hold" ] && [ $waited -lt 1000 ]; do sleep 0.01; waited=$((waited + 1)); done
+[ -e "$here/answer" ] || exit 1
+cat "$here/answer"
+)", false, false, "\n"));
+            ASSERT_TRUE (script.setExecutePermission (true));
+            setenv ("PATH", (folder.getFullPathName() + ":" + previous_path).toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            setenv ("PATH", previous_path.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+
+        /** Forgets the last call and any answer: the next dialog is cancelled. */
+        void reset() const
+        {
+            for (const auto* name : { "arguments", "folder", "answer", "hold" })
+                folder.getChildFile (name).deleteFile();
+        }
+
+        void answer (const juce::File& chosen) const { folder.getChildFile ("answer").replaceWithText (chosen.getFullPathName()); }
+        void hold() const { folder.getChildFile ("hold").create(); }
+        void release() const { folder.getChildFile ("hold").deleteFile(); }
+
+        juce::StringArray arguments() const
+        {
+            juce::StringArray lines;
+            folder.getChildFile ("arguments").readLines (lines);
+            lines.removeEmptyStrings();
+            return lines;
+        }
+
+        juce::File folder_shown() const { return juce::File (folder.getChildFile ("folder").loadFileAsString().trim()); }
+
+    private:
+        const juce::String previous_path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getChildFile ("orvessandre_dialog_" + juce::Uuid().toString());
+    };
+
+    const auto& dialog = *static_cast<StandInDialog*> (testing::AddGlobalTestEnvironment (new StandInDialog));
+
+    /** Whether file is opened while action runs: inotify sees every open, even one that reads
+        nothing. A file that cannot be watched (a missing one) cannot be opened either. */
+    bool opened_during (const juce::File& file, const std::function<void()>& action)
+    {
+        const int watcher = ::inotify_init1 (IN_NONBLOCK);
+        const bool watched = ::inotify_add_watch (watcher, file.getFullPathName().toRawUTF8(), IN_OPEN) >= 0;
+        action();
+
+        alignas (inotify_event) char events[4096];
+        const bool opened = watched && ::read (watcher, events, sizeof events) > 0;
+        ::close (watcher);
+        return opened;
+    }
+
+    /** Records, at every change of the parameter state, whether processing was suspended. */
+    struct SuspensionRecorder : juce::ValueTree::Listener
+    {
+        explicit SuspensionRecorder (OrvessandreAudioProcessor& p) : processor (p) { processor.parameter_state.state.addListener (this); }
+        ~SuspensionRecorder() override { processor.parameter_state.state.removeListener (this); }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { record(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { record(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { record(); }
+        void valueTreeRedirected (juce::ValueTree&) override { record(); }
+        void record() { suspended.push_back (processor.isSuspended()); }
+
+        OrvessandreAudioProcessor& processor;
+        std::vector<bool> suspended;
+    };
+
+    /** Runs the message loop until done, for at most a few seconds. */
+    void dispatch_until (const std::function<bool()>& done)
+    {
+        const auto give_up = juce::Time::getMillisecondCounter() + 5000;
+        while (! done() && juce::Time::getMillisecondCounter() < give_up)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
     /** Counts the change messages the footer sends the editor. */
     struct ChangeCounter : juce::ChangeListener
     {
@@ -86,7 +197,8 @@ namespace
     };
 }
 
-/** A processor whose presets folder is a temporary one, and a footer on it. */
+/** A processor whose presets folder is a temporary one, and a footer on it whose menus, overwrite
+    question and file browser are played by the test. */
 class Footer : public ProcessorFixture
 {
 protected:
@@ -94,7 +206,11 @@ protected:
     {
         processor.presets_directory = presets.folder;
         set (processor, slot::note_0, 60.0f);
+        dialog.reset();
     }
+
+    // The dialog makes the folder it starts in the working folder.
+    ~Footer() override { working_folder.setAsCurrentWorkingDirectory(); }
 
     void write (const juce::String& file_name, const juce::String& text) const
     {
@@ -109,9 +225,31 @@ protected:
         write ("Gamma.opst", preset_text (63));
     }
 
+    /** A file with a name in raw bytes, which need not be UTF-8. */
+    void write_raw (const std::string& file_name, const juce::String& text) const
+    {
+        const auto path = presets.folder.getFullPathName().toStdString() + "/" + file_name;
+        const int file = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE (file, 0);
+        const auto bytes = text.toStdString();
+        EXPECT_EQ (::write (file, bytes.data(), bytes.size()), (ssize_t) bytes.size());
+        ::close (file);
+    }
+
     FooterComponent& make_footer()
     {
         made_footer = std::make_unique<FooterComponent> (processor);
+        made_footer->show_menu = [this] (juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+        {
+            shown_menus.push_back ({ items_of (menu), options });
+            return menu_choice;
+        };
+        made_footer->confirm_overwrite = [this] (const juce::File& existing)
+        {
+            asked.push_back (existing);
+            return replace_existing;
+        };
+        made_footer->reveal_file = [this] (const juce::File& file) { revealed.push_back (file); };
         return *made_footer;
     }
 
@@ -119,6 +257,13 @@ protected:
 
     TemporaryFolder presets;
     std::unique_ptr<FooterComponent> made_footer;
+    const juce::File working_folder = juce::File::getCurrentWorkingDirectory();
+
+    int menu_choice = 0;
+    std::vector<ShownMenu> shown_menus;
+    bool replace_existing = false;
+    std::vector<juce::File> asked;
+    std::vector<juce::File> revealed;
 };
 
 TEST_F (Footer, ListsPresetFilesOfTheFolderInNaturalOrder)
@@ -132,6 +277,15 @@ TEST_F (Footer, ListsPresetFilesOfTheFolderInNaturalOrder)
     presets.folder.getChildFile ("Sub").createDirectory();
     write ("Sub/Deep.opst", preset_text (65));
     presets.folder.getChildFile ("Folder.opst").createDirectory();
+
+    // Files no listed name would lead back to: the walk matches the extension ignoring case, a
+    // bare extension has no name before it, and names that are no UTF-8 cannot be spelled.
+    write (".opst", preset_text (66));
+    write ("i upper.OPST", preset_text (67));
+    write_raw ("caf\xE9.opst", preset_text (68));
+    write_raw ("not \xC3 utf8.opst", preset_text (69));
+    write_raw ("\xA9lone.opst", preset_text (70));
+    write_raw ("x\xC0\xAEy.opst", preset_text (71));    // "x.y" spelled too long
 
     auto& footer = make_footer();
     EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Bass", "pad 2", "Pad 10", "Pad.2" }));
@@ -231,31 +385,51 @@ TEST_F (Footer, SaveThenLoadRestoresEveryParameterAndAllModulationDataExactly)
         EXPECT_FALSE (other.parameter_state.state.getChildWithName ("modulations_" + juce::String (e)).isValid());
 }
 
-TEST_F (Footer, SaveForcesThePresetExtensionAndListsOnlyThePresetsFolder)
+TEST_F (Footer, SaveForcesThePresetExtensionAsksBeforeReplacingAnotherFileAndListsOnlyThePresetsFolder)
 {
     TemporaryFolder elsewhere;
+    write ("Alpha.opst", preset_text (61));
     auto& footer = make_footer();
 
+    const auto in_presets = [this] (const char* name) { return presets.folder.getChildFile (name); };
     const struct
     {
         juce::File chosen;
         juce::File written;
-        juce::String name;
+        juce::String name;              // on the button afterwards
+        std::optional<bool> replace = {};   // the answer, where the footer must ask
     } cases[] {
-        { presets.folder.getChildFile ("Pad.txt"), presets.folder.getChildFile ("Pad.opst"), "Pad" },
-        { presets.folder.getChildFile ("Drone.opst"), presets.folder.getChildFile ("Drone.opst"), "Drone" },
+        { in_presets ("Pad.txt"), in_presets ("Pad.opst"), "Pad" },
+        { in_presets ("Drone.opst"), in_presets ("Drone.opst"), "Drone" },
         { elsewhere.folder.getChildFile ("Away"), elsewhere.folder.getChildFile ("Away.opst"), "Away" },
+        // Typed in full, an existing name is the dialog's own question.
+        { in_presets ("Drone.opst"), in_presets ("Drone.opst"), "Drone" },
+        // Typed without it, the dialog asked about a file that does not exist.
+        { in_presets ("Alpha"), in_presets ("Alpha.opst"), "Drone", false },
+        { in_presets ("Alpha.txt"), in_presets ("Alpha.opst"), "Alpha", true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name.toStdString());
+        SCOPED_TRACE (c.chosen.getFileName().toStdString());
+        // So that a write shows where a file is already.
+        if (c.written.exists())
+        {
+            ASSERT_TRUE (c.written.replaceWithText ("older"));
+        }
+        asked.clear();
+        replace_existing = c.replace.value_or (false);
+
         footer.save_preset_to (c.chosen);
+
+        EXPECT_EQ (asked, c.replace ? std::vector { c.written } : std::vector<juce::File> {});
         EXPECT_TRUE (c.written.existsAsFile());
+        EXPECT_EQ (c.written.loadFileAsString() != "older", c.replace.value_or (true)) << "written";
         EXPECT_EQ (footer.preset_button.getButtonText(), c.name);
+        EXPECT_EQ (processor.current_preset_name, c.name);
     }
 
-    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Drone", "Pad" }));
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Drone", "Pad" }));
 }
 
 // As root, permissions stop nothing; a folder that is a file, or one the kernel owns, does.
@@ -284,6 +458,129 @@ TEST_F (Footer, FailedSaveKeepsTheNameAndSaysWhichFileItCouldNotWrite)
     footer.save_preset_to (presets.folder.getChildFile ("Evening"));
     EXPECT_FALSE (footer.save_failure_message.isVisible());
     EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
+}
+
+TEST_F (Footer, AnOlderFailureMessagesTimeoutLeavesANewerMessageShown)
+{
+    auto& footer = make_footer();
+
+    const auto wait_ms = [] (int ms)
+    {
+        auto passed = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (ms, [passed] { *passed = true; });
+        dispatch_until ([passed] { return *passed; });
+    };
+
+    footer.save_failure_message_ms = 1;
+    footer.save_preset_to (juce::File ("/proc/Older"));
+    footer.save_failure_message_ms = 60000;
+    footer.save_preset_to (juce::File ("/proc/Newer"));
+    wait_ms (50);
+    EXPECT_TRUE (footer.save_failure_message.isVisible());
+    EXPECT_EQ (footer.save_failure_message.getText(), "Could not write Newer.opst");
+
+    footer.save_failure_message_ms = 1;
+    footer.save_preset_to (juce::File ("/proc/Latest"));
+    wait_ms (50);
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+}
+
+TEST_F (Footer, SaveDialogAsksForAPresetInThePresetsFolderAndACancelChangesNothing)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+    footer.step_forward();
+    write ("Delta.opst", preset_text (64));     // listed only when the list is read again
+
+    footer.handle_preset_menu_choice (FooterComponent::save_item);    // cancelled
+
+    const auto arguments = dialog.arguments();
+    for (const auto* expected : { "--file-selection", "--save", "--confirm-overwrite", "--title=Save Preset", "--file-filter=*.opst" })
+        EXPECT_TRUE (arguments.contains (expected)) << expected << " not in: " << arguments.joinIntoString (" ");
+    EXPECT_EQ (dialog.folder_shown(), presets.folder);
+
+    EXPECT_EQ (processor.current_preset_name, "Alpha");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Alpha");
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    EXPECT_FALSE (footer.save_failure_message.isVisible());
+    EXPECT_EQ (presets.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+
+    dialog.answer (presets.folder.getChildFile ("Evening"));
+    footer.handle_preset_menu_choice (FooterComponent::save_item);
+
+    EXPECT_TRUE (presets.folder.getChildFile ("Evening.opst").existsAsFile());
+    EXPECT_EQ (processor.current_preset_name, "Evening");
+    EXPECT_EQ (footer.preset_button.getButtonText(), "Evening");
+    EXPECT_EQ (footer.preset_names, juce::StringArray ({ "Alpha", "Beta", "Delta", "Evening", "Gamma" }));
+}
+
+// The menus, the save dialog and the overwrite question run the message loop while they wait,
+// and the host may delete the editor meanwhile: closing its window, the track or the session.
+// The footer must then do nothing more.
+TEST_F (Footer, DeletedWhileWaitingForTheUserItDoesNothingMore)
+{
+    write ("Alpha.opst", preset_text (61));
+    const auto alpha = presets.folder.getChildFile ("Alpha.opst").loadFileAsString();
+    const auto evening = presets.folder.getChildFile ("Evening.opst");
+
+    enum class DeletedIn { menu, dialog, question };
+    const struct
+    {
+        const char* what;
+        bool preset_menu;   // else the configuration menu
+        int choice;
+        DeletedIn deleted_in;
+        const char* answer; // the dialog's
+    } cases[] {
+        { "preset menu, a preset chosen", true, FooterComponent::first_preset_item, DeletedIn::menu, "Evening" },
+        { "preset menu, save chosen", true, FooterComponent::save_item, DeletedIn::menu, "Evening" },
+        { "configuration menu, reset chosen", false, FooterComponent::reset_item, DeletedIn::menu, "Evening" },
+        { "configuration menu, folder chosen", false, FooterComponent::show_presets_folder_item, DeletedIn::menu, "Evening" },
+        { "save dialog", true, FooterComponent::save_item, DeletedIn::dialog, "Evening" },
+        { "overwrite question", true, FooterComponent::save_item, DeletedIn::question, "Alpha" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& definition : parameter_definitions)
+            set (processor, definition.slot, definition.end);
+        const auto params_before = parameter_snapshot (processor);
+        revealed.clear();
+        dialog.answer (presets.folder.getChildFile (c.answer));
+
+        auto& footer = make_footer();
+
+        // Each reads what it returns before the footer, which owns it, goes.
+        footer.show_menu = [this, choice = c.choice, now = c.deleted_in == DeletedIn::menu] (juce::PopupMenu&, const juce::PopupMenu::Options&)
+        {
+            const int id = choice;
+            if (now)
+                made_footer.reset();
+            return id;
+        };
+        if (c.deleted_in == DeletedIn::question)
+            footer.confirm_overwrite = [this] (const juce::File&) { made_footer.reset(); return true; };
+
+        if (c.deleted_in == DeletedIn::dialog)
+        {
+            dialog.hold();
+            juce::MessageManager::callAsync ([this] { made_footer.reset(); dialog.release(); });
+        }
+
+        (c.preset_menu ? static_cast<juce::Button&> (footer.preset_button) : footer.config_button).onClick();
+
+        dispatch_until ([this] { return made_footer == nullptr; });
+        ASSERT_EQ (made_footer, nullptr);
+        dialog.release();
+
+        EXPECT_FALSE (evening.exists());
+        EXPECT_EQ (presets.folder.getChildFile ("Alpha.opst").loadFileAsString(), alpha);
+        EXPECT_EQ (processor.current_preset_name, "Init");
+        EXPECT_EQ (parameter_snapshot (processor), params_before);
+        EXPECT_TRUE (revealed.empty());
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST_F (Footer, StepButtonsWrapAndStartFromTheFirstEntryWhenTheNameIsNotListed)
@@ -387,7 +684,7 @@ TEST_F (Footer, PresetMenuHoldsTheSaveItemAndTicksTheCurrentPreset)
     EXPECT_EQ (items_of (footer.build_preset_menu()), (std::vector<MenuItem> { { 1, "SAVE PRESET", true, false } }));
 }
 
-TEST_F (Footer, ConfigurationMenuItemsAndThePreferencesRequest)
+TEST_F (Footer, ConfigurationMenuItemsThePresetsFolderAndThePreferencesRequest)
 {
     auto& footer = make_footer();
 
@@ -407,8 +704,82 @@ TEST_F (Footer, ConfigurationMenuItemsAndThePreferencesRequest)
     footer.handle_configuration_menu_choice (FooterComponent::show_preferences_file_item);
     footer.preferences_broadcaster.dispatchPendingMessages();
     EXPECT_EQ (editor.count, 1);
+    EXPECT_TRUE (revealed.empty());
+
+    footer.handle_configuration_menu_choice (FooterComponent::show_presets_folder_item);
+    footer.preferences_broadcaster.dispatchPendingMessages();
+    EXPECT_EQ (revealed, std::vector { presets.folder });
+    EXPECT_EQ (editor.count, 1);
 
     footer.preferences_broadcaster.removeChangeListener (&editor);
+}
+
+// The tests above call the menu functions; here the buttons show them.
+TEST_F (Footer, EachButtonShowsItsOwnMenuOnItselfAndActsOnTheChoice)
+{
+    write_alpha_beta_gamma();
+    auto& footer = make_footer();
+
+    const struct
+    {
+        juce::Button& button;
+        std::vector<MenuItem> items;
+        int columns;
+        int choice;
+        std::function<bool()> acted;
+    } cases[] {
+        { footer.preset_button, items_of (footer.build_preset_menu()), 4, FooterComponent::first_preset_item + 1,
+          [&] { return processor.current_preset_name == "Beta" && footer.preset_button.getButtonText() == "Beta"; } },
+        { footer.config_button, items_of (footer.build_configuration_menu()), 1, FooterComponent::show_presets_folder_item,
+          [&] { return revealed == std::vector { presets.folder }; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.items.front().text);
+        shown_menus.clear();
+        menu_choice = c.choice;
+
+        c.button.onClick();
+
+        ASSERT_EQ (shown_menus.size(), 1u);
+        const auto& shown = shown_menus.front();
+        EXPECT_EQ (shown.items, c.items);
+        EXPECT_EQ (shown.options.getTargetComponent(), &c.button);
+        EXPECT_EQ (shown.options.getItemThatMustBeVisible(), 1);
+        EXPECT_EQ (shown.options.getMinimumWidth(), 40);
+        EXPECT_EQ (shown.options.getMaximumNumColumns(), c.columns);
+        EXPECT_EQ (shown.options.getStandardItemHeight(), 0);
+        EXPECT_TRUE (c.acted());
+    }
+}
+
+// The audio thread must never see a state half replaced, nor stay silent after.
+TEST_F (Footer, LoadAndSaveSuspendProcessingAroundTheStateSwapAndResumeIt)
+{
+    write ("Alpha.opst", preset_text (61));
+    auto& footer = make_footer();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+    } cases[] {
+        { "load", [&] { footer.step_forward(); } },
+        // A parameter's change reaches the state tree when the save's copy flushes it.
+        { "save", [&] { set (processor, slot::note_0, 64.0f); footer.save_preset_to (presets.folder.getChildFile ("Evening")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SuspensionRecorder state (processor);
+        c.action();
+
+        ASSERT_FALSE (state.suspended.empty());
+        EXPECT_EQ (std::count (state.suspended.begin(), state.suspended.end(), false), 0) << "the state changed while processing ran";
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST_F (Footer, ResetIsOneHostGesturePerParameterAndLeavesModulationDataAndName)
@@ -468,7 +839,8 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
     {
         SCOPED_TRACE (c.what);
         const auto file = presets.folder.getChildFile (juce::String (c.what) + ".opst");
-        ASSERT_TRUE (file.replaceWithData (c.text.getData(), c.text.getSize()));
+        // For no data the framework deletes the file instead of emptying it.
+        ASSERT_TRUE (c.text.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.text.getData(), c.text.getSize()));
 
         // As before every case: a cleaned one may have set note_0 and the first partial.
         processor.current_preset_name = "Init";
@@ -478,8 +850,12 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
         first_partial.set_mod_rate (data_before[1]);
 
         const auto start = std::chrono::steady_clock::now();
-        footer.load_preset (file);
+        const bool opened = opened_during (file, [&] { footer.load_preset (file); });
         EXPECT_LT (std::chrono::steady_clock::now() - start, quick);
+        if (c.text.isEmpty())
+        {
+            EXPECT_FALSE (opened) << "an empty file is refused before it is read";
+        }
 
         auto expected_params = params_before;
         auto expected_data = data_before;
@@ -516,10 +892,15 @@ TEST_F (Footer, HostilePresetFilesChangeNothingOrAreCleaned)
     });
     rendering.wait();
 
+    // Files under /proc report size 0 whatever they hold, and some block when read.
     presets.folder.getChildFile ("a folder.opst").createDirectory();
-    for (const auto* name : { "missing.opst", "a folder.opst", "a pipe.opst" })
+    ASSERT_TRUE (juce::File ("/proc/self/status").createSymbolicLink (presets.folder.getChildFile ("in proc.opst"), false));
+
+    for (const auto* name : { "missing.opst", "a folder.opst", "a pipe.opst", "in proc.opst" })
     {
-        footer.load_preset (presets.folder.getChildFile (name));
+        SCOPED_TRACE (name);
+        const auto file = presets.folder.getChildFile (name);
+        EXPECT_FALSE (opened_during (file, [&] { footer.load_preset (file); }));
         EXPECT_EQ (processor.current_preset_name, "Init");
         EXPECT_EQ (parameter_snapshot (processor), params_before);
         EXPECT_EQ (modulation_data (processor), data_before);

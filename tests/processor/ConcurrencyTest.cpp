@@ -134,6 +134,7 @@ TEST (Concurrency, RenderingWhilePresetsAreSavedAndLoaded)
     ProcessorFixture::set (processor, parameter_slot::key_tracking, 1);
 
     FooterComponent footer (processor);
+    footer.confirm_overwrite = [] (const juce::File&) { return true; };    // each save replaces an older one
     processor.prepareToPlay (ProcessorFixture::sample_rate, small_block);
 
     HostAudioThread audio_thread (processor);
