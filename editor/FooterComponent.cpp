@@ -304,13 +304,7 @@ void FooterComponent::show_save_failure (const juce::File& target)
     save_failure_message.setText ("Could not write " + target.getFileName(), juce::dontSendNotification);
     save_failure_message.setVisible (true);
 
-    juce::Timer::callAfterDelay (save_failure_message_ms,
-                                 [footer = juce::Component::SafePointer<FooterComponent> (this),
-                                  shown = ++save_failures_shown]
-                                 {
-                                     if (footer != nullptr && footer->save_failures_shown == shown)
-                                         footer->save_failure_message.setVisible (false);
-                                 });
+    save_failure_timeout.startTimer (save_failure_message_ms);
 }
 
 //==============================================================================

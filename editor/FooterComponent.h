@@ -134,9 +134,23 @@ private:
     void show_menu_and_handle (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                void (FooterComponent::*handle) (int));
 
-    /** Counts the failure messages shown, so that an older message's timeout leaves a newer
-        one alone. */
-    int save_failures_shown = 0;
+    /** Hides the failure message when it has been shown long enough. One timer, restarted by
+        each new message, so an older message's timeout never hides a newer one; owned by the
+        footer, so nothing of it is left waiting once the footer is gone. */
+    struct FailureMessageTimeout : juce::Timer
+    {
+        explicit FailureMessageTimeout (juce::Component& message_to_hide) : message (message_to_hide) {}
+
+        void timerCallback() override
+        {
+            stopTimer();
+            message.setVisible (false);
+        }
+
+        juce::Component& message;
+    };
+
+    FailureMessageTimeout save_failure_timeout { save_failure_message };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterComponent)
 };
