@@ -7,12 +7,21 @@ namespace
         return text.substr (0, prefix.size()) == prefix;
     }
 
+    /** The blanks the parser skips between the parts of a tag. */
+    bool is_blank (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    bool is_name_character (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
     /** Whether text opens with the XML declaration: "<?xml" and a blank. */
     bool starts_with_xml_declaration (std::string_view text)
     {
         constexpr std::string_view opening { "<?xml" };
         return starts_with (text, opening) && text.size() > opening.size()
-               && std::string_view (" \t\r\n").find (text[opening.size()]) != std::string_view::npos;
+               && is_blank (text[opening.size()]);
     }
 
     /** Whether an '&' at the start of text begins one of the entities the parser expands into a
@@ -45,10 +54,11 @@ namespace
 namespace xml_shape
 {
     /** Walks the text as the parser will and says whether it stays inside the given limits.
-        Stricter than the parser, so that the two never disagree on where a tag ends: markup
-        inside a tag, CDATA sections, document type declarations (whose entities the parser
-        expands each into the next without bound), processing instructions other than a leading
-        XML declaration and entities other than single characters are refused. */
+        Stricter than the parser, so that the two never disagree on where a tag ends: tags the
+        parser would not read whole (markup, stray quotes or unquoted values inside them), CDATA
+        sections, document type declarations (whose entities the parser expands each into the
+        next without bound), processing instructions other than a leading XML declaration and
+        entities other than single characters are refused. */
     bool has_safe_shape (std::string_view text, const Limits& limits)
     {
         const auto [most_elements, most_attributes, deepest_nesting] = limits;
@@ -63,6 +73,22 @@ namespace xml_shape
         };
 
         const auto entity_is_safe = [&] { return text[i] != '&' || is_character_entity (text.substr (i)); };
+
+        const auto skip_blanks = [&]
+        {
+            while (i < text.size() && is_blank (text[i]))
+                ++i;
+        };
+
+        // A tag or attribute name, in the characters the parser takes for one. Letters beyond
+        // ASCII count for it as the locale says, so they are not taken here at all.
+        const auto skip_name = [&]
+        {
+            const auto first = i;
+            while (i < text.size() && is_name_character (text[i]))
+                ++i;
+            return i > first;
+        };
 
         // The XML declaration, which files start with, is the one processing instruction taken,
         // and only where it belongs: first, before anything else.
@@ -101,41 +127,56 @@ namespace xml_shape
                 continue;
             }
 
-            // An opening tag, up to its '>' outside quotes; an empty one ends in "/>".
+            // An opening tag, read as the parser reads one: a name, then attributes of the form
+            // name="value" or name='value', then ">" or "/>". Anything else is refused: where the
+            // parser meets it, it gives up on the tag and reads on from there as text, and the
+            // walk would no longer know where it stands.
             if (++elements > most_elements || ++depth > deepest_nesting)
                 return false;
 
-            for (++i;; ++i)
+            ++i;
+            if (! skip_name())
+                return false;
+
+            for (;;)
             {
+                skip_blanks();
                 if (i >= text.size())
                     return false;
 
-                const char c = text[i];
-
-                if (c == '"' || c == '\'')
+                if (text[i] == '>')
                 {
-                    for (++i; i < text.size() && text[i] != c; ++i)
-                        if (! entity_is_safe())
-                            return false;
-
-                    if (i >= text.size())
-                        return false;
-                }
-                else if (c == '<' || (c == '&' && ! entity_is_safe()))
-                {
-                    return false;
-                }
-                else if (c == '=' && ++attributes > most_attributes)
-                {
-                    return false;
-                }
-                else if (c == '>')
-                {
-                    if (text[i - 1] == '/')
-                        --depth;
                     ++i;
                     break;
                 }
+
+                if (starts_with (text.substr (i), "/>"))
+                {
+                    i += 2;
+                    --depth;
+                    break;
+                }
+
+                if (! skip_name())
+                    return false;
+
+                skip_blanks();
+                if (i >= text.size() || text[i] != '=')
+                    return false;
+
+                ++i;
+                skip_blanks();
+                if (i >= text.size() || (text[i] != '"' && text[i] != '\'') || ++attributes > most_attributes)
+                    return false;
+
+                const char quote = text[i];
+                for (++i; i < text.size() && text[i] != quote; ++i)
+                    if (! entity_is_safe())
+                        return false;
+
+                if (i >= text.size())
+                    return false;
+                ++i;
             }
         }
 

@@ -134,6 +134,14 @@ namespace state_documents
             { "a leading declaration", bytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + wrap (note_param ("72"))),
               true, 72.0f },
 
+            // Where a tag breaks off, the parser reads on from there as text: what follows must
+            // not hide an instruction or deep nesting from the walk that bounds the parser.
+            { "a stray quote in a tag", bytes (wrap (note_param ("72") + R"(<a "<?a?>y"/>)")) },
+            { "an unquoted value", bytes (wrap (note_param ("72") + R"(<a b=x"<?a?>y"/>)")) },
+            { "an unquoted value before deep nesting",
+              bytes (wrap (note_param ("72") + R"(<a b=x")" + juce::String::repeatedString ("<a>", deep) + "\"/>")) },
+            { "a name beyond ASCII", bytes (wrap (note_param ("72") + juce::String (juce::CharPointer_UTF8 ("<a b\xc3\xa9=\"1\"/>")))) },
+
             // The framework's conversion overflows on exponents of ten digits or more.
             { "exponents no float has", bytes (wrap (note_param ("1e4294967296") + first_partial_data ("1e-4294967296", "2e99999"))),
               true },
