@@ -2,7 +2,9 @@
 # Sets up a fresh Debian 12 machine and builds Orvessandre.
 #
 #   scripts/setup.sh test   install what the build needs, build everything, run the tests, then
-#                           build the tests again with ThreadSanitizer and run the concurrency tests
+#                           build the tests again with ThreadSanitizer and run the concurrency tests,
+#                           and once more with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
+#                           and run every test there
 #   scripts/setup.sh run    install what the build needs, build the Standalone and start it
 #
 # Safe to run again: packages already present are not reinstalled, and the build is incremental.
@@ -12,12 +14,17 @@ mode=${1:-test}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${ORVESSANDRE_BUILD_DIR:-$root/build}
 tsan_build_dir=${ORVESSANDRE_TSAN_BUILD_DIR:-$root/build-tsan}
+asan_build_dir=${ORVESSANDRE_ASAN_BUILD_DIR:-$root/build-asan}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
 
 # The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone, and the
 # real-window test takes screenshots (imagemagick) and clicks with the pointer (xdotool).
 test_packages=(lilv-utils xvfb xauth x11-utils imagemagick xdotool)
+
+# The sanitizer build: clang, its sanitizer runtimes, and llvm-symbolizer (in llvm) for
+# reports with function and file names.
+sanitizer_packages=(clang libclang-rt-14-dev llvm)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -63,6 +70,15 @@ run_thread_sanitizer_tests() {
         ctest --test-dir "$tsan_build_dir" --output-on-failure --tests-regex '^Concurrency\.'
 }
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own
+# with clang: only the test executable, with the plug-in's code and the JUCE modules instrumented.
+run_address_sanitizer_tests() {
+    configure "$asan_build_dir" -DORVESSANDRE_SANITIZE_ADDRESS=ON -DORVESSANDRE_BUILD_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    cmake --build "$asan_build_dir" --parallel "$(nproc)" --target orvessandre_tests
+    ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
+}
+
 # The Standalone needs a display that answers; a stale DISPLAY would crash it at start-up.
 display_answers() {
     if [ -n "${DISPLAY:-}" ]; then
@@ -74,10 +90,11 @@ display_answers() {
 
 case "$mode" in
     test)
-        install_packages "${packages[@]}" "${test_packages[@]}"
+        install_packages "${packages[@]}" "${test_packages[@]}" "${sanitizer_packages[@]}"
         configure_and_build "$build_dir" -DORVESSANDRE_BUILD_TESTS=ON -DORVESSANDRE_BUILD_BENCH=ON
         ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
         run_thread_sanitizer_tests
+        run_address_sanitizer_tests
         ;;
     run)
         install_packages "${packages[@]}" x11-utils

@@ -16,7 +16,16 @@ namespace
     }
 }
 
-#if defined(__GLIBC__) && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+// GCC announces a sanitizer with a macro, clang only through __has_feature.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define ORVESSANDRE_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+  #define ORVESSANDRE_SANITIZED 1
+ #endif
+#endif
+
+#if defined(__GLIBC__) && ! defined(ORVESSANDRE_SANITIZED)
 // The framework's own buffers take their memory from malloc, calloc and realloc directly, not
 // through operator new, so the C allocator is counted too. Sanitizer builds bring their own
 // allocator and keep theirs; there only operator new is counted.
