@@ -4,7 +4,7 @@
 #   scripts/setup.sh test   install what the build needs, build everything, run the tests, then
 #                           build the tests again with ThreadSanitizer and run the concurrency tests,
 #                           and once more with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
-#                           and run every test there
+#                           and run every test there, with the fuzz targets replaying their corpora
 #   scripts/setup.sh run    install what the build needs, build the Standalone and start it
 #
 # Safe to run again: packages already present are not reinstalled, and the build is incremental.
@@ -22,8 +22,8 @@ packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-d
 # real-window test takes screenshots (imagemagick) and clicks with the pointer (xdotool).
 test_packages=(lilv-utils xvfb xauth x11-utils imagemagick xdotool)
 
-# The sanitizer build: clang, its sanitizer runtimes, and llvm-symbolizer (in llvm) for
-# reports with function and file names.
+# The sanitizer build: clang, its sanitizer and fuzzer runtimes, and llvm-symbolizer (in llvm)
+# for reports with function and file names.
 sanitizer_packages=(clang libclang-rt-14-dev llvm)
 
 as_root() {
@@ -71,11 +71,12 @@ run_thread_sanitizer_tests() {
 }
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own
-# with clang: only the test executable, with the plug-in's code and the JUCE modules instrumented.
+# with clang: the test executable and the two fuzz targets, which replay their corpora as tests.
 run_address_sanitizer_tests() {
     configure "$asan_build_dir" -DORVESSANDRE_SANITIZE_ADDRESS=ON -DORVESSANDRE_BUILD_BENCH=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    cmake --build "$asan_build_dir" --parallel "$(nproc)" --target orvessandre_tests
+    cmake --build "$asan_build_dir" --parallel "$(nproc)" \
+        --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
 }
 
