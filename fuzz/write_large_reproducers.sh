@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Writes the corpus inputs too large to keep in the repository into <folder>/preset_text and,
+# wrapped in the host's state block, into <folder>/host_state. Each is a state inside the
+# reader's limits (256 KB, 1024 elements, 4096 attributes) but so close to one that the
+# instrument's own save, which adds the modulation data and every parameter, passes it unless
+# the reader takes care: what the instrument takes it must be able to take back.
+#
+#   fuzz/write_large_reproducers.sh <folder>
+set -euo pipefail
+
+out=${1:?usage: $0 <folder>}
+rm -rf "$out/preset_text" "$out/host_state"
+mkdir -p "$out/preset_text" "$out/host_state"
+
+note='<PARAM id="note_0" value="72"/>'
+
+# The host's state block: the magic 0x21324356 and the text's length, both little-endian, the
+# text, and a zero.
+little_endian_32() {
+    local n=$1
+    printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))"
+    printf "\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
+}
+
+write() {
+    local name=$1 text=$2
+    printf '%s' "$text" > "$out/preset_text/$name"
+    {
+        little_endian_32 $((0x21324356))
+        little_endian_32 "${#text}"
+        printf '%s' "$text"
+        printf '\0'
+    } > "$out/host_state/$name"
+}
+
+repeat() {
+    local count=$1 pattern=$2 i text=
+    for ((i = 0; i < count; ++i)); do text+=${pattern//@/$i}; done
+    printf '%s' "$text"
+}
+
+write foreign_children_1000 "<Orvessandre>$note$(repeat 1000 '<y/>')</Orvessandre>"
+write foreign_attributes_4000 "<Orvessandre$(repeat 4000 ' a@=""')>$note</Orvessandre>"
+write parameters_1023 "<Orvessandre>$note$(repeat 1022 '<PARAM id="p@" value="0"/>')</Orvessandre>"
+
+# Some 258 KB in one attribute, below the 256 KiB limit until the save adds its own.
+padding=$(printf '%*s' 257900 '' | tr ' ' x)
+write text_258_kb "<Orvessandre pad=\"$padding\">$note</Orvessandre>"
