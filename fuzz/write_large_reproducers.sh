@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
 # Writes the corpus inputs too large to keep in the repository into <folder>/preset_text and,
-# wrapped in the host's state block, into <folder>/host_state. Each is a state inside the
-# reader's limits (256 KB, 1024 elements, 4096 attributes) but so close to one that the
-# instrument's own save, which adds the modulation data and every parameter, passes it unless
-# the reader takes care: what the instrument takes it must be able to take back.
+# wrapped in the host's state block, into <folder>/host_state.
 #
 #   fuzz/write_large_reproducers.sh <folder>
 set -euo pipefail
@@ -39,6 +36,9 @@ repeat() {
     printf '%s' "$text"
 }
 
+# States inside the reader's limits (256 KB, 1024 elements, 4096 attributes) but so close to one
+# that the instrument's own save, which adds the modulation data and every parameter, passes it
+# unless the reader takes care: what the instrument takes it must be able to take back.
 write foreign_children_1000 "<Orvessandre>$note$(repeat 1000 '<y/>')</Orvessandre>"
 write foreign_attributes_4000 "<Orvessandre$(repeat 4000 ' a@=""')>$note</Orvessandre>"
 write parameters_1023 "<Orvessandre>$note$(repeat 1022 '<PARAM id="p@" value="0"/>')</Orvessandre>"
@@ -46,3 +46,7 @@ write parameters_1023 "<Orvessandre>$note$(repeat 1022 '<PARAM id="p@" value="0"
 # Some 258 KB in one attribute, below the 256 KiB limit until the save adds its own.
 padding=$(printf '%*s' 257900 '' | tr ' ' x)
 write text_258_kb "<Orvessandre pad=\"$padding\">$note</Orvessandre>"
+
+# Deep nesting behind a tag that breaks off at an unquoted value: the parser reads on from there
+# as text and descends once per <a>, far deeper than the depth limit allows.
+write unquoted_value_hides_nesting "<Orvessandre><a b=x\"$(repeat 20000 '<a>')\"/></Orvessandre>"
