@@ -1,10 +1,10 @@
 #include "editor/FooterComponent.h"
 
+#include "editor/SmallFile.h"
 #include "editor/UIHelpers.h"
 
 #include <BinaryData.h>
 
-#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -202,31 +202,12 @@ void FooterComponent::load_preset (const juce::File& file)
     // Preset files are shared and downloaded: their size is bounded before anything is read,
     // and the text goes through the same checks as a state from the host. Only the root tag
     // may differ in letter case.
-    // Only a regular file (or a link to one): a pipe or a device that came with a preset pack
-    // would block the read or never end. No preset is empty, and a file that reports size 0
-    // may hold anything: those under /proc do, and some of them block when read.
-    std::error_code error;
-    const auto limit = (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes;
-    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+    const auto data = read_small_regular_file (file, (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes);
+    if (! data)
         return;
-
-    if (const auto size = file.getSize(); size == 0 || size > limit)
-        return;
-
-    juce::MemoryBlock data;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return;
-
-        // The file may have grown since its size was asked.
-        in.readIntoMemoryBlock (data, (ssize_t) limit + 1);
-        if ((juce::int64) data.getSize() > limit)
-            return;
-    }
 
     // Editors may put a byte-order mark in front; the framework's file reader skips it too.
-    const std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+    const std::string_view text (static_cast<const char*> (data->getData()), data->getSize());
     const auto skipped = text.substr (0, utf8_byte_order_mark.size()) == utf8_byte_order_mark
                              ? utf8_byte_order_mark.size() : 0;
 

@@ -1,10 +1,10 @@
 #include "editor/OrvessandreAudioProcessorEditor.h"
 
 #include "editor/EditorLook.h"
+#include "editor/SmallFile.h"
 #include "processor/OrvessandreAudioProcessor.h"
 #include "processor/XmlShape.h"
 
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -75,35 +75,14 @@ namespace
     }
 
     /** Whether the preferences file may be handed to the framework, which reads whatever it
-        finds there. Only a regular file (or a link to one) is opened: a pipe would block the
-        host's message thread for good. Its size is bounded before it is read and once more
-        while it is read, since it may grow meanwhile. */
+        finds there: a pipe would block the host's message thread for good. */
     bool preferences_can_be_read (const juce::File& file)
     {
-        std::error_code error;
-        const std::filesystem::path path (file.getFullPathName().toStdString());
-        const auto limit = OrvessandreAudioProcessorEditor::most_preferences_bytes;
-
-        if (! std::filesystem::is_regular_file (path, error))
+        const auto data = read_small_regular_file (file, OrvessandreAudioProcessorEditor::most_preferences_bytes);
+        if (! data)
             return false;
 
-        const auto size = std::filesystem::file_size (path, error);
-        if (error || size == 0 || size > (std::uintmax_t) limit)
-            return false;
-
-        juce::MemoryBlock data;
-        {
-            juce::FileInputStream in (file);
-            if (! in.openedOk())
-                return false;
-
-            in.readIntoMemoryBlock (data, (ssize_t) limit + 1);
-        }
-
-        if ((juce::int64) data.getSize() > limit)
-            return false;
-
-        const std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+        const std::string_view text (static_cast<const char*> (data->getData()), data->getSize());
 
         // A zero ends the text the parser sees; the framework never writes one.
         return text.find ('\0') == std::string_view::npos
