@@ -2,6 +2,7 @@
 
 #include "editor/SmallFile.h"
 #include "editor/UIHelpers.h"
+#include "processor/Utf8.h"
 
 #include <BinaryData.h>
 
@@ -37,15 +38,6 @@ namespace
     constexpr int warning_colour = 3;
 
     constexpr std::string_view utf8_byte_order_mark { "\xEF\xBB\xBF" };
-
-    /** Whether a file name read from the disk is UTF-8. The framework keeps other bytes as they
-        are but reads them as characters of its own, so such a name shows, cuts and compares as
-        some other text. Decoded and encoded again, only UTF-8 in its one proper form gives back
-        the same bytes. */
-    bool is_utf8 (const juce::String& name)
-    {
-        return juce::String (name.toUTF32()).toStdString() == name.toStdString();
-    }
 
     juce::PopupMenu::Options menu_options (juce::Component& button, int item_to_show, int columns)
     {
@@ -185,7 +177,7 @@ void FooterComponent::cache_presets_list()
         const auto file = entry.getFile();
         const auto name = file.getFileNameWithoutExtension();
 
-        if (is_utf8 (file.getFileName()) && preset_file (name) == file)
+        if (utf8::is_proper (file.getFileName().toStdString()) && preset_file (name) == file)
             preset_names.add (name);
     }
 

@@ -48,7 +48,8 @@ namespace
     }
 
     /** A root with two values; room for a hand-edited file and for nothing else. */
-    constexpr xml_shape::Limits preferences_shape_limits { 16, 32, 4 };
+    constexpr xml_shape::Limits preferences_shape_limits { (size_t) OrvessandreAudioProcessorEditor::most_preferences_bytes,
+                                                           16, 32, 4 };
 
     /** Whether text is in the form the framework writes preferences in: XML, its declaration
         in front, then the root element. The binary and compressed forms start otherwise. */
@@ -83,12 +84,10 @@ namespace
             return false;
 
         const std::string_view text (static_cast<const char*> (data->getData()), data->getSize());
+        const auto shape = xml_shape::check (text, preferences_shape_limits);
 
         // A zero ends the text the parser sees; the framework never writes one.
-        return text.find ('\0') == std::string_view::npos
-               && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-               && is_preferences_xml (text)
-               && xml_shape::has_safe_shape (text, preferences_shape_limits);
+        return shape && shape->text.size() == text.size() && is_preferences_xml (text);
     }
 }
 

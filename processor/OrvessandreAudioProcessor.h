@@ -8,6 +8,7 @@
 #include "engine/MixerChannelSource.h"
 #include "processor/NoteScaler.h"
 #include "processor/Parameters.h"
+#include "processor/XmlShape.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +44,7 @@ public:
     enum class RootTagMatch { exact, ignoring_case };
 
     /** The largest state document read from outside, in bytes (host block text or preset file). */
-    static constexpr size_t max_state_document_bytes = 256 * 1024;
+    static constexpr size_t max_state_document_bytes = xml_shape::state_limits.most_bytes;
 
     OrvessandreAudioProcessor();
     ~OrvessandreAudioProcessor() override;
@@ -84,9 +85,8 @@ public:
 
     /** Reads a state document that came from outside (UTF-8 XML text, with or without an XML
         declaration; num_bytes of it, no terminating zero needed) into a clean state tree, or
-        returns an invalid juce::ValueTree when it is refused. Refused: more than the size,
-        element, attribute or nesting limits, text that is no valid UTF-8, a DOCTYPE, CDATA, a
-        processing instruction other than a leading declaration, an attribute named twice, or a
+        returns an invalid juce::ValueTree when it is refused. Refused: whatever the shape check
+        refuses under xml_shape::state_limits (see XmlShape.h), an attribute named twice, or a
         root tag other than "Orvessandre" (compared as `match` says). The returned tree holds
         only what the instrument uses (see clean_state_tree), under the root type
         "Orvessandre". Changes nothing in the processor. */

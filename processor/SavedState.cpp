@@ -214,18 +214,14 @@ void OrvessandreAudioProcessor::setStateInformation (const void* data, int sizeI
 juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8, size_t num_bytes,
                                                                 RootTagMatch match) const
 {
-    if (utf8 == nullptr || num_bytes > max_state_document_bytes)
+    if (utf8 == nullptr)
         return {};
 
-    // Only the text up to a first zero counts. Text that is no valid UTF-8 is refused, since
-    // its decoding could run past the end.
-    const std::string_view text (utf8, (size_t) (std::find (utf8, utf8 + num_bytes, '\0') - utf8));
-
-    if (text.empty() || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-        || ! xml_shape::has_safe_shape (text, xml_shape::state_limits))
+    const auto shape = xml_shape::check ({ utf8, num_bytes }, xml_shape::state_limits);
+    if (! shape)
         return {};
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size()));
     if (xml == nullptr)
         return {};
 

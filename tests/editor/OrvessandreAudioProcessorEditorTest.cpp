@@ -459,6 +459,7 @@ TEST_F (EditorWindow, OnlyAPreferencesFileAsTheFrameworkWritesItIsRead)
         { "100,000 nested levels", write (nested), design },
         { "nested deeper than preferences go", write ("<PROPERTIES>" + values + "<a><b><c><d/></c></b></a></PROPERTIES>"), design },
         { "an instruction followed by text", write ("<PROPERTIES><?a?>x</PROPERTIES>"), design },
+        { "an instruction behind an overlong '<'", write ("<PROPERTIES>" + values + "\xc0\xbc?a?>x</PROPERTIES>"), design },
         { "one byte over the limit", write (padded_to (limit + 1)), design },
         { "the compressed form", in_storage_format (juce::PropertiesFile::storeAsCompressedBinary), design },
         { "the binary form", in_storage_format (juce::PropertiesFile::storeAsBinary), design },

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,21 @@ namespace state_documents
         auto up_to_a_zero = bytes (wrap (note_param ("72")));
         up_to_a_zero.append ("\0<unclosed", 10);
 
+        // The framework's decoder reads these overlong forms as '<'; a check of the bytes reads text.
+        const auto hidden_lt = [] (const char* overlong_lt, const std::string& after)
+        {
+            const auto text = std::string ("<Orvessandre>") + overlong_lt + after + "</Orvessandre>";
+            return juce::MemoryBlock (text.data(), text.size());
+        };
+        std::string overlong_nesting;
+        for (int i = 0; i < 61440; ++i)     // some 240 KB, inside the size limit
+            overlong_nesting += "\xc0\xbc" "a>";
+
+        juce::String foreign_root_attributes ("<Orvessandre");
+        for (int i = 0; i < 4094; ++i)
+            foreign_root_attributes << " a" << i << "=\"\"";
+        foreign_root_attributes << ">" << note_param ("72") << "</Orvessandre>";
+
         return {
             { "no XML", bytes ("just words") },
             { "other root", bytes ("<Other>" + note_param ("72") + "</Other>") },
@@ -141,11 +157,26 @@ namespace state_documents
             { "an unquoted value before deep nesting",
               bytes (wrap (note_param ("72") + R"(<a b=x")" + juce::String::repeatedString ("<a>", deep) + "\"/>")) },
             { "a name beyond ASCII", bytes (wrap (note_param ("72") + juce::String (juce::CharPointer_UTF8 ("<a b\xc3\xa9=\"1\"/>")))) },
+            { "an unquoted value before an instruction", bytes (wrap (note_param ("72") + "<a b=x<?a?>x/>y")) },
+            { "a name beyond ASCII before an instruction",
+              bytes (wrap (note_param ("72") + juce::String (juce::CharPointer_UTF8 ("<a b\xc3\xa9=\"<?a?>y\"/>")))) },
+
+            // Markup hidden in an overlong form: the parser decodes it, a check of the bytes would not.
+            { "an overlong '<' hides an instruction", hidden_lt ("\xc0\xbc", "?a?>x") },
+            { "an overlong '<' of three bytes hides an instruction", hidden_lt ("\xe0\x80\xbc", "?a?>x") },
+            { "an overlong '<' of four bytes hides an instruction", hidden_lt ("\xf0\x80\x80\xbc", "?a?>x") },
+            { "overlong '<'s hide deep nesting", hidden_lt ("", overlong_nesting) },
+            { "an overlong '<' hides a CDATA section", hidden_lt ("", note_param ("72").toStdString() + "\xc0\xbc![CDATA[x]]>") },
 
             // The framework's conversion overflows on exponents of ten digits or more.
             { "exponents no float has", bytes (wrap (note_param ("1e4294967296") + first_partial_data ("1e-4294967296", "2e99999"))),
               true },
             { "leading zeros of an exponent do not count", bytes (wrap (note_param ("1e000000000300"))), true, 84.0f },
+            { "an exponent of four digits leaves the setting", bytes (wrap (note_param ("1e-1000"))), true },
+
+            // As the framework takes a state: a parameter without a value goes to its default.
+            { "a parameter without a value", bytes (wrap (R"(<PARAM id="note_0"/>)")), true, 48.0f },
+            { "blanks around '='", bytes (wrap (R"(<PARAM id = "note_0" value= '72'/>)")), true, 72.0f },
 
             // An attribute named twice would play one copy and save the other.
             { "a value named twice", bytes (wrap (R"(<PARAM id="note_0" value="72" value="30"/>)")) },
@@ -160,6 +191,7 @@ namespace state_documents
               true, 72.0f },
             { "thousands of foreign attributes", bytes (wrap (note_param ("72") + thousands_of_foreign_attributes)),
               true, 72.0f },
+            { "foreign attributes on the root", bytes (foreign_root_attributes), true, 72.0f },
             { "1,023 elements under the root", bytes (wrap (params_before_the_last (1022))), true, 72.0f },
             { "1,024 elements under the root", bytes (wrap (params_before_the_last (1023))) },
             { "nested to the depth limit", bytes (wrap (note_param ("72") + juce::String::repeatedString ("<a>", 15)
