@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Writes the corpus inputs too large to keep in the repository into <folder>/preset_text and,
-# wrapped in the host's state block, into <folder>/host_state.
+# Writes the corpus inputs too large to keep in the repository into <folder>/preset_text and
+# <folder>/xml_shape and, wrapped in the host's state block, into <folder>/host_state.
 #
 #   fuzz/write_large_reproducers.sh <folder>
 set -euo pipefail
 
+# Bytes, not characters: the length field counts bytes, and some texts are no UTF-8 on purpose.
+export LC_ALL=C
+
 out=${1:?usage: $0 <folder>}
-rm -rf "$out/preset_text" "$out/host_state"
-mkdir -p "$out/preset_text" "$out/host_state"
+rm -rf "$out/preset_text" "$out/host_state" "$out/xml_shape"
+mkdir -p "$out/preset_text" "$out/host_state" "$out/xml_shape"
 
 note='<PARAM id="note_0" value="72"/>'
 
@@ -22,6 +25,7 @@ little_endian_32() {
 write() {
     local name=$1 text=$2
     printf '%s' "$text" > "$out/preset_text/$name"
+    printf '%s' "$text" > "$out/xml_shape/$name"
     {
         little_endian_32 $((0x21324356))
         little_endian_32 "${#text}"
@@ -50,3 +54,7 @@ write text_258_kb "<Orvessandre pad=\"$padding\">$note</Orvessandre>"
 # Deep nesting behind a tag that breaks off at an unquoted value: the parser reads on from there
 # as text and descends once per <a>, far deeper than the depth limit allows.
 write unquoted_value_hides_nesting "<Orvessandre><a b=x\"$(repeat 20000 '<a>')\"/></Orvessandre>"
+
+# Deep nesting behind an overlong '<' (C0 BC): a check that reads bytes sees text, the parser
+# decodes '<' and descends once per level. Some 240 KB, inside the size limit.
+write overlong_lt_hides_nesting "<Orvessandre>$(repeat 61440 $'\xc0\xbca>')</Orvessandre>"
