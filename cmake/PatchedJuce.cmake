@@ -25,7 +25,8 @@
 # only files that changed, and the configure stops with an error when the text a fix replaces is
 # not found exactly once. A change to the package makes the next build configure again by itself.
 
-# The package's CMake folder, found where find_package would look for it.
+# The package's CMake folder, found where find_package would look for it. Only 7.0.5's: the
+# fixes are made to its text, so another version installed beside or instead is never used.
 find_path(ORVESSANDRE_SYSTEM_JUCE_DIR JUCEConfig.cmake
     PATHS ${CMAKE_PREFIX_PATH} ${CMAKE_SYSTEM_PREFIX_PATH}
     PATH_SUFFIXES lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-7.0.5 lib/cmake/JUCE-7.0.5
@@ -33,7 +34,9 @@ find_path(ORVESSANDRE_SYSTEM_JUCE_DIR JUCEConfig.cmake
     DOC "The installed JUCE 7.0.5 CMake package (Debian's juce-modules-source), copied and patched into the build folder")
 
 if(NOT ORVESSANDRE_SYSTEM_JUCE_DIR)
-    message(FATAL_ERROR "JUCE 7.0.5 not found: install Debian's juce-modules-source (scripts/setup.sh does)")
+    message(FATAL_ERROR "JUCE 7.0.5 not found. This build patches exactly JUCE 7.0.5, from Debian's "
+                        "juce-modules-source (scripts/setup.sh installs it); another installed version "
+                        "of JUCE is not used. Building against one means changing cmake/PatchedJuce.cmake.")
 endif()
 
 set(system_juce_config "${ORVESSANDRE_SYSTEM_JUCE_DIR}/JUCEConfig.cmake")
