@@ -23,9 +23,10 @@
 # The copy lives at <build folder>/patched-juce (modules/ and cmake/), a fixed place, so compiler
 # caches keep hitting. Each configure brings it up to date with the installed package, touching
 # only files that changed, and the configure stops with an error when the text a fix replaces is
-# not found exactly once.
+# not found exactly once. A change to the package makes the next build configure again by itself.
 
-# The package's CMake folder, found where find_package would look for it.
+# The package's CMake folder, found where find_package would look for it. Only 7.0.5's: the
+# fixes are made to its text, so another version installed beside or instead is never used.
 find_path(ORVESSANDRE_SYSTEM_JUCE_DIR JUCEConfig.cmake
     PATHS ${CMAKE_PREFIX_PATH} ${CMAKE_SYSTEM_PREFIX_PATH}
     PATH_SUFFIXES lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-7.0.5 lib/cmake/JUCE-7.0.5
@@ -33,7 +34,9 @@ find_path(ORVESSANDRE_SYSTEM_JUCE_DIR JUCEConfig.cmake
     DOC "The installed JUCE 7.0.5 CMake package (Debian's juce-modules-source), copied and patched into the build folder")
 
 if(NOT ORVESSANDRE_SYSTEM_JUCE_DIR)
-    message(FATAL_ERROR "JUCE 7.0.5 not found: install Debian's juce-modules-source (scripts/setup.sh does)")
+    message(FATAL_ERROR "JUCE 7.0.5 not found. This build patches exactly JUCE 7.0.5, from Debian's "
+                        "juce-modules-source (scripts/setup.sh installs it); another installed version "
+                        "of JUCE is not used. Building against one means changing cmake/PatchedJuce.cmake.")
 endif()
 
 set(system_juce_config "${ORVESSANDRE_SYSTEM_JUCE_DIR}/JUCEConfig.cmake")
@@ -97,15 +100,54 @@ endfunction()
 set(run_loop_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 set(mapping_file juce_audio_processors/format_types/juce_VST3Common.h)
 
-# Copying keeps each file's time, and a file already there with the same time is skipped, so an
-# unchanged package costs a pass over the folder and nothing else. The patched files are written
-# below instead.
-set(unpatched_only)
-foreach(patched_file IN ITEMS ${run_loop_file} ${mapping_file})
-    list(APPEND unpatched_only REGEX "/${patched_file}$" EXCLUDE)
-endforeach()
+# Makes destination a copy of one of the package's folders, except for the files listed after
+# EXCEPT, which are written from their originals elsewhere, and makes the build configure again
+# by itself whenever that folder changes.
+#
+# Files are compared by content. A changed one is written anew, with a fresh time, so that all
+# that includes it compiles again: a package upgrade installs files with the times they have in
+# the archive, often older than objects built from the previous version, so a copy that kept
+# times would hide the change from the build. An unchanged file keeps its time, and nothing
+# rebuilds. A file the package no longer has goes from the copy.
+#
+# An edit in place shows in the file's own time, but an upgrade, with its old times, shows only
+# in the times of the folders it writes into, as an added or removed file does; so the folders
+# count as well as the files, and a missing one counts as a change. Checking these two thousand
+# or so times adds a few milliseconds to a build that has nothing to do.
+function(orvessandre_mirror_juce_folder source destination)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" EXCEPT)
 
-file(COPY "${system_juce_modules}/" DESTINATION "${patched_juce_dir}/modules" ${unpatched_only})
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${source}" "${source}/*")
+    file(GLOB_RECURSE copied_files LIST_DIRECTORIES false RELATIVE "${destination}" "${destination}/*")
+
+    set(watched ${entries})
+    list(TRANSFORM watched PREPEND "${source}/")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}" ${watched})
+
+    file(MAKE_DIRECTORY "${destination}")
+    set(source_files)
+
+    foreach(entry IN LISTS entries)
+        if(IS_DIRECTORY "${source}/${entry}")
+            file(MAKE_DIRECTORY "${destination}/${entry}")
+        else()
+            list(APPEND source_files "${entry}")
+            if(NOT entry IN_LIST arg_EXCEPT)
+                file(COPY_FILE "${source}/${entry}" "${destination}/${entry}" ONLY_IF_DIFFERENT)
+            endif()
+        endif()
+    endforeach()
+
+    set(stale_files ${copied_files})
+    list(REMOVE_ITEM stale_files ${source_files})
+    if(stale_files)
+        list(TRANSFORM stale_files PREPEND "${destination}/")
+        file(REMOVE ${stale_files})
+    endif()
+endfunction()
+
+orvessandre_mirror_juce_folder("${system_juce_modules}" "${patched_juce_dir}/modules"
+                               EXCEPT ${run_loop_file} ${mapping_file})
 
 orvessandre_patch_juce_file(${run_loop_file}
     [[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]]
@@ -116,8 +158,8 @@ orvessandre_patch_juce_file(${mapping_file}
     [[const auto& mapping = map[busIndex];]])
 
 # The package's CMake folder, with its configuration pointed at the copied modules.
-file(COPY "${ORVESSANDRE_SYSTEM_JUCE_DIR}/" DESTINATION "${patched_juce_dir}/cmake"
-     PATTERN JUCEConfig.cmake EXCLUDE)
+orvessandre_mirror_juce_folder("${ORVESSANDRE_SYSTEM_JUCE_DIR}" "${patched_juce_dir}/cmake"
+                               EXCEPT JUCEConfig.cmake)
 string(REPLACE "${system_juce_modules}" "${patched_juce_dir}/modules" juce_config_text "${juce_config_text}")
 orvessandre_write_if_different("${patched_juce_dir}/cmake/JUCEConfig.cmake" "${juce_config_text}")
 

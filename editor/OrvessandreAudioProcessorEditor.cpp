@@ -94,7 +94,8 @@ namespace
 OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       audio_processor (owner),
-      main_component (owner)
+      main_component (owner),
+      preferences (preferences_file_location(), preferences_options(), preferences_can_be_read)
 {
     open_editors().add (this);
     EditorLook::prepare (look_and_feel, *colour_scheme);
@@ -109,16 +110,6 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
     // corner can no longer be grabbed: the framework skips the ratio for an empty size.
     getConstrainer()->setMinimumHeight (minimum_height);
 
-    // Anything at the file's place that is no preferences file is left unread: the editor opens
-    // as if there were no file, and closing it puts a preferences file in that place.
-    const auto location = preferences_file_location();
-
-    if (location.exists() && ! preferences_can_be_read (location))
-        preferences_stand_in = std::make_unique<juce::TemporaryFile> (location);
-
-    properties_file = std::make_unique<juce::PropertiesFile> (preferences_stand_in != nullptr ? preferences_stand_in->getFile()
-                                                                                             : location,
-                                                              preferences_options());
     main_component.footer_panel.preferences_broadcaster.addChangeListener (this);
 
     // Not the constrained setter: a stored size off the ratio is applied as it stands.
@@ -133,16 +124,9 @@ OrvessandreAudioProcessorEditor::~OrvessandreAudioProcessorEditor()
     // Setting a value equal to the stored one marks nothing, so an unchanged size writes nothing.
     if (shown_by_a_host)
     {
-        properties_file->setValue (width_key, getWidth());
-        properties_file->setValue (height_key, getHeight());
-
-        // The stand-in replaces what was refused only once it is written in full, as the
-        // framework replaces its own file. A folder in that place is left alone, as the framework
-        // leaves one at its own file's place.
-        if (properties_file->saveIfNeeded() && preferences_stand_in != nullptr
-            && preferences_stand_in->getFile().existsAsFile()
-            && ! preferences_stand_in->getTargetFile().isDirectory())
-            preferences_stand_in->overwriteTargetFileWithTemporary();
+        preferences.values().setValue (width_key, getWidth());
+        preferences.values().setValue (height_key, getHeight());
+        preferences.save_if_needed();
     }
 
     // The look-and-feel dies with this editor. Another editor of this plug-in still open keeps
@@ -176,7 +160,7 @@ void OrvessandreAudioProcessorEditor::parentHierarchyChanged()
 void OrvessandreAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &main_component.footer_panel.preferences_broadcaster)
-        reveal_file (preferences_stand_in != nullptr ? preferences_stand_in->getTargetFile() : properties_file->getFile());
+        reveal_file (preferences.location());
 }
 
 juce::PropertiesFile::Options OrvessandreAudioProcessorEditor::preferences_options()
@@ -211,10 +195,10 @@ juce::Point<int> OrvessandreAudioProcessorEditor::stored_window_size() const
 {
     const auto read = [this] (const juce::String& key, int design, int smallest) -> std::optional<int>
     {
-        if (! properties_file->containsKey (key))
+        if (! preferences.values().containsKey (key))
             return design;
 
-        return sane_dimension (properties_file->getValue (key), smallest, design * largest_stored_scale);
+        return sane_dimension (preferences.values().getValue (key), smallest, design * largest_stored_scale);
     };
 
     const auto width = read (width_key, design_width, minimum_width);

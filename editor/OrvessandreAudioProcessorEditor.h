@@ -2,13 +2,13 @@
 
 #include "editor/ColourScheme.h"
 #include "editor/MainComponent.h"
+#include "editor/PreferencesFile.h"
 #include "lookandfeel/BrosquelLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
-#include <memory>
 
 class OrvessandreAudioProcessor;
 
@@ -59,15 +59,10 @@ public:
     juce::SharedResourcePointer<ColourScheme> colour_scheme;
     MainComponent main_component;
 
-private:
-    /** Set when what lies at the preferences file's place is no preferences file: the framework
-        reads whatever is at its file's place when it is built, so it works on this stand-in
-        beside it, which does not exist yet. Declared before properties_file so that it outlives
-        it and takes away whatever a last save of the framework leaves. */
-    std::unique_ptr<juce::TemporaryFile> preferences_stand_in;
-
-public:
-    std::unique_ptr<juce::PropertiesFile> properties_file;
+    /** The window size between openings. Anything at the file's place that is no preferences
+        file is left unread: the editor opens as if there were no file, and closing it puts a
+        preferences file in that place. */
+    PreferencesFile preferences;
     const juce::String width_key { "width" };
     const juce::String height_key { "height" };
 
