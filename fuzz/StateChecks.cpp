@@ -1,6 +1,7 @@
 #include "fuzz/StateChecks.h"
 
 #include "engine/DroneSynthEngine.h"
+#include "tests/support/DesktopIsolation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,12 @@
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The processor's timers and the editor's components need the framework's message thread
-    // and GUI environment; no display. It is never shut down: the fuzzer ends the process with
-    // exit(), and a shutdown among the static destructors would come after the framework's own
-    // list of what to delete at shutdown, made later, was destroyed. What the framework keeps
-    // stays reachable from its globals, so the leak check at exit passes it by.
+    // and GUI environment; no display, whatever the desktop. It is never shut down: the fuzzer
+    // ends the process with exit(), and a shutdown among the static destructors would come
+    // after the framework's own list of what to delete at shutdown, made later, was destroyed.
+    // What the framework keeps stays reachable from its globals, so the leak check at exit
+    // passes it by.
+    desktop_isolation::leave_the_desktop_alone();
     juce::initialiseJuce_GUI();
     return 0;
 }

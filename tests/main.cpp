@@ -1,3 +1,5 @@
+#include "support/DesktopIsolation.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -5,6 +7,8 @@
 
 int main (int argc, char** argv)
 {
+    desktop_isolation::leave_the_desktop_alone();
+
     // Processors, editors and their timers expect a running JUCE environment.
     juce::ScopedJuceInitialiser_GUI juce_environment;
 

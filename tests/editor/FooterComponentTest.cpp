@@ -2,6 +2,7 @@
 #include "editor/FooterComponent.h"
 #include "lookandfeel/BrosquelLook.h"
 #include "processor/ProcessorFixture.h"
+#include "support/DesktopIsolation.h"
 #include "support/Rendering.h"
 #include "support/StateDocuments.h"
 #include "support/TemporaryFolder.h"
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -194,6 +196,58 @@ cat "$here/answer"
         }
 
         std::vector<juce::String> events;
+    };
+
+    /** A user in front of a real alert: once the alert is the modal window, clicks the button
+        with the given text. An alert the click does not close is closed after a few seconds
+        and reported as stuck, so that the test fails instead of waiting for the run's timeout. */
+    class AlertAnswerer : private juce::Timer
+    {
+    public:
+        explicit AlertAnswerer (juce::String button_text) : answer (std::move (button_text)) { startTimer (poll_ms); }
+        ~AlertAnswerer() override { stopTimer(); }
+
+        juce::String question;     // what the alert said, once seen
+        bool clicked = false;
+        bool stuck = false;
+
+    private:
+        static constexpr int poll_ms = 20;
+        static constexpr juce::uint32 give_up_ms = 5000;
+
+        void timerCallback() override
+        {
+            auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (alert == nullptr)
+                return;
+
+            const auto now = juce::Time::getMillisecondCounter();
+            if (question.isEmpty())
+            {
+                question = alert->getDescription();     // the title and message, as read aloud
+                seen_at = now;
+            }
+
+            if (! clicked)
+            {
+                // Through the button's own click, as the mouse would reach it.
+                for (auto* child : alert->getChildren())
+                    if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == answer)
+                    {
+                        button->triggerClick();
+                        clicked = true;
+                    }
+            }
+
+            if (now - seen_at > give_up_ms)
+            {
+                stuck = true;
+                alert->exitModalState (0);
+            }
+        }
+
+        const juce::String answer;
+        juce::uint32 seen_at = 0;
     };
 }
 
@@ -1024,4 +1078,61 @@ TEST_F (Footer, RendersTheBarCogAndArtworkOnThePanelBackground)
     ASSERT_TRUE (rendering::write_artefact (failed, "footer_save_failed.png"));
     EXPECT_LT (count (failed.getClippedImage (footer.save_failure_message.getBounds()), background),
                footer.save_failure_message.getWidth() * footer.save_failure_message.getHeight());
+}
+
+// Every test above plays the overwrite question; here the real alert comes up, on a virtual
+// display, and is answered with its own buttons.
+class FooterOnDisplay : public Footer
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            return;
+
+        if (desktop_isolation::display_requested())
+            FAIL() << "a display was asked for, and there is none";
+
+        GTEST_SKIP() << "needs a display: ctest runs it under xvfb-run with "
+                     << desktop_isolation::use_display_variable << "=1";
+    }
+};
+
+TEST_F (FooterOnDisplay, TheRealOverwriteQuestionReplacesTheFileOnlyOnYes)
+{
+    // As in the editor, where the house look is the default one and draws the alert.
+    qlum::gui::BrosquelLook look;
+    FooterComponent footer (processor);     // with its own question
+    EditorLook::prepare (look, *footer.colour_scheme);
+    rendering::ScopedDefaultLookAndFeel installed (look);
+
+    const auto existing = presets.folder.getChildFile ("Evening.opst");
+    set (processor, slot::note_0, 72.0f);
+
+    const struct
+    {
+        const char* answer;
+        bool replaced;
+    } cases[] { { "No", false }, { "Yes", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        write ("Evening.opst", preset_text (61));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (existing.loadFileAsData (before));
+
+        AlertAnswerer user (c.answer);
+        footer.save_preset_to (presets.folder.getChildFile ("Evening"));
+
+        EXPECT_TRUE (user.question.contains ("Evening.opst")) << "asked: " << user.question;
+        EXPECT_TRUE (user.clicked);
+        EXPECT_FALSE (user.stuck) << "the alert was still open seconds later";
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (existing.loadFileAsData (after));
+        EXPECT_EQ (after != before, c.replaced);
+        EXPECT_EQ (processor.current_preset_name, juce::String (c.replaced ? "Evening" : "Init"));
+        EXPECT_EQ (footer.preset_button.getButtonText(), processor.current_preset_name);
+    }
 }

@@ -1,8 +1,9 @@
 // Two editors of the built VST3 open at once, embedded in windows of the host's own on a real X
 // display and served by one host run loop, as hosts on Linux do. Needs a display: ctest runs
-// these under xvfb-run.
+// these under xvfb-run, with the variable that lets the host keep that display.
 
 #include "HostedPlugin.h"
+#include "support/DesktopIsolation.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -397,19 +398,14 @@ namespace
         }
     }
 
-    /** Xlib's own handler ends the process on any error. The framework's windows ask for
-        properties a window manager would set, and with none on the display some of those
-        requests fail harmlessly. */
-    int ignore_x_error (Display*, XErrorEvent*) { return 0; }
-
     class VST3Editors : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
             display = XOpenDisplay (nullptr);
-            ASSERT_NE (display, nullptr) << "no X display: run under xvfb-run";
-            XSetErrorHandler (ignore_x_error);
+            ASSERT_NE (display, nullptr) << "no X display: run under xvfb-run with "
+                                          << desktop_isolation::use_display_variable << "=1";
 
             juce::PluginDescription description;
             closing_instance = hosted_plugin::load (format, description);

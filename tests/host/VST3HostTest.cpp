@@ -3,6 +3,7 @@
 
 #include "HostedPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/DesktopIsolation.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -213,6 +214,7 @@ TEST_F (VST3Host, RoundTripsItsStateThroughTheHost)
 
 int main (int argc, char** argv)
 {
+    desktop_isolation::leave_the_desktop_alone();
     juce::ScopedJuceInitialiser_GUI juce_environment;
     testing::InitGoogleTest (&argc, argv);
 

@@ -244,7 +244,6 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
 TEST_F (SavedState, HostileStatesAreRefusedQuicklyOnASmallStack)
 {
     constexpr size_t host_thread_stack = 128 * 1024;
-    constexpr double quick_ms = 100.0;
 
     std::string attributes ("<Orvessandre><x");
     for (int i = 0; i < 1000000; ++i)
@@ -270,16 +269,16 @@ TEST_F (SavedState, HostileStatesAreRefusedQuicklyOnASmallStack)
     for (const auto& [what, block] : states)
     {
         SCOPED_TRACE (what);
-        double elapsed_ms = 0.0;
+        std::chrono::steady_clock::duration elapsed {};
 
         small_stack::run (host_thread_stack, [&, &block = block]
         {
             const auto start = std::chrono::steady_clock::now();
             restore (processor, block);
-            elapsed_ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            elapsed = std::chrono::steady_clock::now() - start;
         });
 
-        EXPECT_LT (elapsed_ms, quick_ms);
+        EXPECT_LT (elapsed, state_documents::quick);
         EXPECT_EQ (parameter_snapshot (processor), params_before);
         EXPECT_EQ (modulation_data (processor), data_before);
     }

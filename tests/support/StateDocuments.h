@@ -48,9 +48,11 @@ namespace state_documents
         return "<!--" + juce::String::repeatedString (" ", padding) + "-->" + text;
     }
 
-    /** How long taking or refusing any of these may last: no document of the table is large
-        enough to need more, so a longer wait means the reader went astray. */
-    constexpr std::chrono::milliseconds quick { 100 };
+    /** How long taking or refusing a hostile document may last. A reader that goes astray on
+        one (a parse without bound, a search per attribute) takes seconds; when all is well each
+        takes milliseconds, but over 100 ms in the sanitizer build on a loaded machine, so the
+        bound leaves room for a slow CI machine. A hang is the per-test timeout's to catch. */
+    constexpr std::chrono::milliseconds quick { 1000 };
 
     struct Case
     {
