@@ -75,6 +75,20 @@ namespace
                && std::string_view (" \t\r\n/>").find (text[root.size()]) != std::string_view::npos;
     }
 
+    /** Whether any attribute in element or below it holds a '<' once its escapes are read. */
+    bool holds_markup_in_a_value (const juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (element.getAttributeValue (i).containsChar ('<'))
+                return true;
+
+        for (const auto* child : element.getChildIterator())
+            if (holds_markup_in_a_value (*child))
+                return true;
+
+        return false;
+    }
+
     /** Whether the preferences file may be handed to the framework, which reads whatever it
         finds there: a pipe would block the host's message thread for good. */
     bool preferences_can_be_read (const juce::File& file)
@@ -87,7 +101,14 @@ namespace
         const auto shape = xml_shape::check (text, preferences_shape_limits);
 
         // A zero ends the text the parser sees; the framework never writes one.
-        return shape && shape->text.size() == text.size() && is_preferences_xml (text);
+        if (! shape || shape->text.size() != text.size() || ! is_preferences_xml (text))
+            return false;
+
+        // Each value the framework loads it parses once more as XML when it saves, outside any
+        // check: "&lt;a&gt;..." in a value would come back as markup. The values stored here
+        // are numbers, so a value that could start markup is not this instrument's.
+        const auto document = juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size()));
+        return document != nullptr && ! holds_markup_in_a_value (*document);
     }
 }
 

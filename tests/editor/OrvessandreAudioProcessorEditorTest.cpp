@@ -460,6 +460,9 @@ TEST_F (EditorWindow, OnlyAPreferencesFileAsTheFrameworkWritesItIsRead)
         { "nested deeper than preferences go", write ("<PROPERTIES>" + values + "<a><b><c><d/></c></b></a></PROPERTIES>"), design },
         { "an instruction followed by text", write ("<PROPERTIES><?a?>x</PROPERTIES>"), design },
         { "an instruction behind an overlong '<'", write ("<PROPERTIES>" + values + "\xc0\xbc?a?>x</PROPERTIES>"), design },
+        // Read back as markup when the values are saved.
+        { "an instruction escaped in a value",
+          write ("<PROPERTIES>" + values + R"(<VALUE name="note" val="&lt;a&gt;&#60;?b?&gt;c&#x3C;/a&gt;"/></PROPERTIES>)"), design },
         { "one byte over the limit", write (padded_to (limit + 1)), design },
         { "the compressed form", in_storage_format (juce::PropertiesFile::storeAsCompressedBinary), design },
         { "the binary form", in_storage_format (juce::PropertiesFile::storeAsBinary), design },
