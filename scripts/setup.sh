@@ -76,7 +76,8 @@ run_address_sanitizer_tests() {
     configure "$asan_build_dir" -DORVESSANDRE_SANITIZE_ADDRESS=ON -DORVESSANDRE_BUILD_BENCH=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$asan_build_dir" --parallel "$(nproc)" \
-        --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape
+        --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape \
+        orvessandre_fuzz_wrapped_state
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
 }
 
