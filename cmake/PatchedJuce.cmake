@@ -1,5 +1,5 @@
-# Finds Debian's JUCE 7.0.5 and builds against a copy of it in the build folder that carries two
-# one-line fixes to its VST3 wrapper. Included from the top CMakeLists.txt in place of a plain
+# Finds Debian's JUCE 7.0.5 and builds against a copy of it in the build folder that carries a few
+# fixes to its plug-in wrappers. Included from the top CMakeLists.txt in place of a plain
 # find_package(JUCE).
 #
 # The fixes:
@@ -15,10 +15,35 @@
 #    for every input bus on every block: a heap allocation and release on the audio thread each
 #    time the host calls process. The fix takes a reference.
 #
-# Later JUCE 7 releases do both themselves (a single erase, a reference), so this file goes when
-# the build moves to one of them: put back the plain find_package(JUCE CONFIG REQUIRED). Which
-# release was the first to have them could not be checked here, where only 7.0.5 is at hand: look
-# at the two places in the new version's sources.
+# 3. juce_VST3_Wrapper.cpp, setStateInformation, setJucePrivateStateInformation and setState:
+#    the wrapper appends its own private data (the bypass switch, as a small tree) to the state
+#    block, with its size and a mark at the very end. Restoring, it subtracts that size from the
+#    block's unchecked, so a 63-byte state sends it reading a tree from far outside the block;
+#    and the tree reader recurses once per level and believes every count (2^31 - 1 children
+#    reserves 16 GB). The fix takes the block apart with wrapped_state::split, which refuses a
+#    size that does not fit (the whole block is then refused, and nothing changes), and reads
+#    the private data with wrapped_state::read_private_data, which takes only small trees in
+#    the wrapper's own form; refused private data leaves the bypass as it was, while the
+#    instrument's state beside it, which the instrument checks itself, is restored. Nothing
+#    thrown while a state is read reaches the host.
+#
+# 4. juce_VST3_Wrapper.cpp, readFromMemoryStream: a host's stream may return fewer bytes than
+#    asked, and the wrapper's read loop put every piece at the start of the buffer, handing the
+#    instrument uninitialised bytes while reporting success. The fix puts each piece after the
+#    ones before it.
+#
+# 5. juce_audio_plugin_client/LV2/juce_LV2_Client.cpp, retrieve: the state string is decoded by
+#    MemoryBlock::fromBase64Encoding, which allocates whatever size is written before the dot:
+#    "-1.AAAA" throws std::bad_alloc out of the plug-in and the host aborts. The fix decodes with
+#    wrapped_state::decode_state_string, which takes only what the framework writes, for a block
+#    no larger than a state may be, and keeps anything thrown inside the plug-in.
+#
+# Fixes 3 to 5 call the plug-in's own processor/WrappedState.h, so the copied wrappers include
+# it; its fuzz target holds those readers to the framework's own.
+#
+# Later JUCE 7 releases do fixes 1 and 2 themselves (a single erase, a reference); the others
+# were not checked against a later release, where only 7.0.5 is at hand. Moving to another
+# version means looking at each place in its sources, and carrying over the fixes it still needs.
 #
 # The copy lives at <build folder>/patched-juce (modules/ and cmake/), a fixed place, so compiler
 # caches keep hitting. Each configure brings it up to date with the installed package, touching
@@ -57,48 +82,70 @@ function(orvessandre_write_if_different path text)
     file(REMOVE "${path}.new")
 endfunction()
 
-# Copies one of the package's files with one piece of its text (on one line) replaced; the text
-# must occur exactly once. Everything else stays byte for byte as it was.
-function(orvessandre_patch_juce_file relative_path old_text new_text)
+# Copies one of the package's files with pieces of its text replaced, given as pairs after the
+# path: OLD NEW [OLD NEW ...]. Each old text must occur exactly once. Everything else stays byte
+# for byte as it was.
+function(orvessandre_patch_juce_file relative_path)
     set(source "${system_juce_modules}/${relative_path}")
     set(destination "${patched_juce_dir}/modules/${relative_path}")
     file(READ "${source}" text)
 
-    string(REPLACE "${old_text}" "" without "${text}")
-    string(LENGTH "${text}" text_length)
-    string(LENGTH "${without}" without_length)
-    string(LENGTH "${old_text}" old_length)
-    math(EXPR occurrences "(${text_length} - ${without_length}) / ${old_length}")
-
-    if(NOT occurrences EQUAL 1)
-        message(FATAL_ERROR "Cannot patch JUCE: the text\n    ${old_text}\n"
-                            "occurs ${occurrences} times in\n    ${source}\n"
-                            "where exactly once was expected. Is this JUCE 7.0.5?")
+    # CMake reads CR LF line ends as LF; JUCE's sources have CR LF, and the copy keeps them, so
+    # each line end in a replaced text counts one byte more in the file.
+    file(READ "${source}" first_bytes LIMIT 4096 HEX)
+    set(line_end_bytes 1)
+    if(first_bytes MATCHES "0d0a")
+        set(line_end_bytes 2)
     endif()
 
-    string(REPLACE "${old_text}" "${new_text}" text "${text}")
+    file(SIZE "${source}" expected_size)
+    math(EXPR last_argument "${ARGC} - 1")
 
-    # CMake reads CR LF line ends as LF; JUCE's sources have CR LF, and the copy keeps them.
-    file(READ "${source}" first_bytes LIMIT 4096 HEX)
-    if(first_bytes MATCHES "0d0a")
+    # ARGV<n> rather than the list of arguments: the texts hold semicolons.
+    foreach(old_index RANGE 1 ${last_argument} 2)
+        math(EXPR new_index "${old_index} + 1")
+        set(old_text "${ARGV${old_index}}")
+        set(new_text "${ARGV${new_index}}")
+
+        string(REPLACE "${old_text}" "" without "${text}")
+        string(LENGTH "${text}" text_length)
+        string(LENGTH "${without}" without_length)
+        string(LENGTH "${old_text}" old_length)
+        math(EXPR occurrences "(${text_length} - ${without_length}) / ${old_length}")
+
+        if(NOT occurrences EQUAL 1)
+            message(FATAL_ERROR "Cannot patch JUCE: the text\n    ${old_text}\n"
+                                "occurs ${occurrences} times in\n    ${source}\n"
+                                "where exactly once was expected. Is this JUCE 7.0.5?")
+        endif()
+
+        string(REPLACE "${old_text}" "${new_text}" text "${text}")
+
+        foreach(replaced old new)
+            string(LENGTH "${${replaced}_text}" length)
+            string(REGEX MATCHALL "\n" line_ends "${${replaced}_text}")
+            list(LENGTH line_ends line_end_count)
+            math(EXPR ${replaced}_bytes "${length} + ${line_end_count} * (${line_end_bytes} - 1)")
+        endforeach()
+        math(EXPR expected_size "${expected_size} + ${new_bytes} - ${old_bytes}")
+    endforeach()
+
+    if(line_end_bytes EQUAL 2)
         string(REPLACE "\n" "\r\n" text "${text}")
     endif()
 
     orvessandre_write_if_different("${destination}" "${text}")
 
-    file(SIZE "${source}" source_size)
     file(SIZE "${destination}" patched_size)
-    string(LENGTH "${new_text}" new_length)
-    math(EXPR expected_size "${source_size} + ${new_length} - ${old_length}")
-
     if(NOT patched_size EQUAL expected_size)
         message(FATAL_ERROR "Cannot patch JUCE: ${destination} came out ${patched_size} bytes, "
                             "not ${expected_size}; are the line ends of ${source} mixed?")
     endif()
 endfunction()
 
-set(run_loop_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
+set(vst3_wrapper_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 set(mapping_file juce_audio_processors/format_types/juce_VST3Common.h)
+set(lv2_client_file juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
 
 # Makes destination a copy of one of the package's folders, except for the files listed after
 # EXCEPT, which are written from their originals elsewhere, and makes the build configure again
@@ -147,15 +194,145 @@ function(orvessandre_mirror_juce_folder source destination)
 endfunction()
 
 orvessandre_mirror_juce_folder("${system_juce_modules}" "${patched_juce_dir}/modules"
-                               EXCEPT ${run_loop_file} ${mapping_file})
+                               EXCEPT ${vst3_wrapper_file} ${mapping_file} ${lv2_client_file})
 
-orvessandre_patch_juce_file(${run_loop_file}
+orvessandre_patch_juce_file(${vst3_wrapper_file}
+    # 1. One registration of the host's run loop goes with a closed editor, not all of them.
     [[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]]
-    [[refreshAttachedEventLoop ([this, runLoop] { const auto it = hostRunLoops.find (runLoop); if (it != hostRunLoops.end()) hostRunLoops.erase (it); });]])
+    [[refreshAttachedEventLoop ([this, runLoop] { const auto it = hostRunLoops.find (runLoop); if (it != hostRunLoops.end()) hostRunLoops.erase (it); });]]
+
+    # 3. The readers that trust nothing.
+    [[#include "../utility/juce_LinuxMessageThread.h"]]
+    [[#include "../utility/juce_LinuxMessageThread.h"
+#include <processor/WrappedState.h>]]
+
+    # 3a. The trailer: a private-data size that does not fit refuses the block.
+    [=[
+        auto size = (uint64) sizeAsInt;
+
+        // Check if this data was written with a newer JUCE version
+        // and if it has the JUCE private data magic code at the end
+        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));]=]
+    [=[
+        // Orvessandre: the trailer is taken off by a reader that believes no size written in
+        // it. A block whose private-data size does not fit inside it is refused whole.
+        const auto parts = wrapped_state::split (data, (size_t) jmax (0, sizeAsInt));
+
+        if (! parts)
+            return;
+
+        if (parts->private_bytes > 0)
+            setJucePrivateStateInformation (parts->private_data, static_cast<int> (parts->private_bytes));
+
+        if (parts->state_bytes > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (parts->state_bytes));]=]
+
+    # 3b. The private data: read with bounds, and when refused the bypass stays as it was.
+    [=[
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));]=]
+    [=[
+                // Orvessandre: read with bounds. Private data that is no small tree in the
+                // wrapper's own form leaves the bypass as it was.
+                const auto privateData = wrapped_state::read_private_data (data, static_cast<size_t> (sizeInBytes));
+
+                if (privateData.isValid())
+                    setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));]=]
+
+    # 4. A host stream read in pieces: each piece goes after the ones before it.
+    [[if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)]]
+    [[if (state->read (addBytesToPointer (block.getData(), len), static_cast<int32> (block.getSize()) - len, &bytesRead) != kResultOk)]]
+
+    # 3c. Nothing thrown while a state is read reaches the host.
+    [=[
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
+        {
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+        }
+
+        return kResultFalse;]=]
+    [=[
+        // Orvessandre: nothing thrown while the state is read reaches the host.
+        try
+        {
+            if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
+            {
+                if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                    return kResultTrue;
+
+                if (readFromUnknownStream (state))
+                    return kResultTrue;
+            }
+        }
+        catch (...) {}
+
+        return kResultFalse;]=])
 
 orvessandre_patch_juce_file(${mapping_file}
+    # 2. A reference, not a copy that allocates on the audio thread.
     [[const auto mapping = map[busIndex];]]
     [[const auto& mapping = map[busIndex];]])
+
+orvessandre_patch_juce_file(${lv2_client_file}
+    # 5. The LV2 state string, decoded by a reader that believes no size written in it.
+    [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>]]
+    [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <processor/WrappedState.h>]]
+
+    [=[
+        String text (static_cast<const char*> (data), (size_t) size);
+        MemoryBlock block;
+        block.fromBase64Encoding (text);
+        processor->setStateInformation (block.getData(), (int) block.getSize());]=]
+    [=[
+        // Orvessandre: the string is decoded by a reader that believes no size written in it,
+        // and nothing thrown leaves this callback for the host.
+        try
+        {
+            const auto block = wrapped_state::decode_state_string ({ static_cast<const char*> (data), size });
+
+            if (! block)
+                return LV2_STATE_ERR_UNKNOWN;
+
+            processor->setStateInformation (block->getData(), (int) block->getSize());
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }]=])
 
 # The package's CMake folder, with its configuration pointed at the copied modules.
 orvessandre_mirror_juce_folder("${ORVESSANDRE_SYSTEM_JUCE_DIR}" "${patched_juce_dir}/cmake"
