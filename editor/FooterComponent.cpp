@@ -194,12 +194,12 @@ void FooterComponent::load_preset (const juce::File& file)
     // Preset files are shared and downloaded: their size is bounded before anything is read,
     // and the text goes through the same checks as a state from the host. Only the root tag
     // may differ in letter case.
-    const auto data = read_small_regular_file (file, (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes);
-    if (! data)
+    const auto file_read = read_small_regular_file (file, (juce::int64) OrvessandreAudioProcessor::max_state_document_bytes);
+    if (! file_read)
         return;
 
     // Editors may put a byte-order mark in front; the framework's file reader skips it too.
-    const std::string_view text (static_cast<const char*> (data->getData()), data->getSize());
+    const std::string_view text (static_cast<const char*> (file_read.bytes.getData()), file_read.bytes.getSize());
     const auto skipped = text.substr (0, utf8_byte_order_mark.size()) == utf8_byte_order_mark
                              ? utf8_byte_order_mark.size() : 0;
 

@@ -1,7 +1,6 @@
 #include "editor/OrvessandreAudioProcessorEditor.h"
 
 #include "editor/EditorLook.h"
-#include "editor/SmallFile.h"
 #include "processor/OrvessandreAudioProcessor.h"
 #include "processor/XmlShape.h"
 
@@ -51,64 +50,9 @@ namespace
     constexpr xml_shape::Limits preferences_shape_limits { (size_t) OrvessandreAudioProcessorEditor::most_preferences_bytes,
                                                            16, 32, 4 };
 
-    /** Whether text is in the form the framework writes preferences in: XML, its declaration
-        in front, then the root element. The binary and compressed forms start otherwise. */
-    bool is_preferences_xml (std::string_view text)
+    std::unique_ptr<juce::XmlElement> preferences_document (std::string_view bytes)
     {
-        constexpr std::string_view declaration = "<?xml ";
-        constexpr std::string_view root = "<PROPERTIES";
-
-        if (text.substr (0, declaration.size()) == declaration)
-        {
-            const auto end = text.find ("?>");
-            if (end == std::string_view::npos)
-                return false;
-            text.remove_prefix (end + 2);
-        }
-
-        const auto start = text.find_first_not_of (" \t\r\n");
-        if (start == std::string_view::npos)
-            return false;
-
-        text.remove_prefix (start);
-        return text.substr (0, root.size()) == root && text.size() > root.size()
-               && std::string_view (" \t\r\n/>").find (text[root.size()]) != std::string_view::npos;
-    }
-
-    /** Whether any attribute in element or below it holds a '<' once its escapes are read. */
-    bool holds_markup_in_a_value (const juce::XmlElement& element)
-    {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            if (element.getAttributeValue (i).containsChar ('<'))
-                return true;
-
-        for (const auto* child : element.getChildIterator())
-            if (holds_markup_in_a_value (*child))
-                return true;
-
-        return false;
-    }
-
-    /** Whether the preferences file may be handed to the framework, which reads whatever it
-        finds there: a pipe would block the host's message thread for good. */
-    bool preferences_can_be_read (const juce::File& file)
-    {
-        const auto data = read_small_regular_file (file, OrvessandreAudioProcessorEditor::most_preferences_bytes);
-        if (! data)
-            return false;
-
-        const std::string_view text (static_cast<const char*> (data->getData()), data->getSize());
-        const auto shape = xml_shape::check (text, preferences_shape_limits);
-
-        // A zero ends the text the parser sees; the framework never writes one.
-        if (! shape || shape->text.size() != text.size() || ! is_preferences_xml (text))
-            return false;
-
-        // Each value the framework loads it parses once more as XML when it saves, outside any
-        // check: "&lt;a&gt;..." in a value would come back as markup. The values stored here
-        // are numbers, so a value that could start markup is not this instrument's.
-        const auto document = juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size()));
-        return document != nullptr && ! holds_markup_in_a_value (*document);
+        return CheckedPropertiesFile::properties_document (bytes, preferences_shape_limits);
     }
 }
 
@@ -116,7 +60,7 @@ OrvessandreAudioProcessorEditor::OrvessandreAudioProcessorEditor (OrvessandreAud
     : juce::AudioProcessorEditor (owner),
       audio_processor (owner),
       main_component (owner),
-      preferences (preferences_file_location(), preferences_options(), preferences_can_be_read)
+      preferences (preferences_file_location(), preferences_options(), most_preferences_bytes, preferences_document)
 {
     open_editors().add (this);
     EditorLook::prepare (look_and_feel, *colour_scheme);

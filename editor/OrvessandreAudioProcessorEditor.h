@@ -2,7 +2,7 @@
 
 #include "editor/ColourScheme.h"
 #include "editor/MainComponent.h"
-#include "editor/PreferencesFile.h"
+#include "editor/CheckedPropertiesFile.h"
 #include "lookandfeel/BrosquelLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,7 +62,7 @@ public:
     /** The window size between openings. Anything at the file's place that is no preferences
         file is left unread: the editor opens as if there were no file, and closing it puts a
         preferences file in that place. */
-    PreferencesFile preferences;
+    CheckedPropertiesFile preferences;
     const juce::String width_key { "width" };
     const juce::String height_key { "height" };
 

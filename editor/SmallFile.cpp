@@ -2,23 +2,28 @@
 
 #include <filesystem>
 
-std::optional<juce::MemoryBlock> read_small_regular_file (const juce::File& file, juce::int64 most_bytes)
+SmallFile read_small_regular_file (const juce::File& file, juce::int64 most_bytes)
 {
+    using Refusal = SmallFile::Refusal;
+
     std::error_code error;
     if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-        return {};
+        return { {}, Refusal::not_a_regular_file };
 
-    if (const auto size = file.getSize(); size == 0 || size > most_bytes)
-        return {};
+    const auto size = file.getSize();
+    if (size == 0)
+        return { {}, Refusal::empty };
+    if (size > most_bytes)
+        return { {}, Refusal::too_large };
 
-    juce::MemoryBlock data;
+    SmallFile read;
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return {};
+        return { {}, Refusal::unreadable };
 
-    in.readIntoMemoryBlock (data, (ssize_t) most_bytes + 1);
-    if ((juce::int64) data.getSize() > most_bytes)
-        return {};
+    in.readIntoMemoryBlock (read.bytes, (ssize_t) most_bytes + 1);
+    if ((juce::int64) read.bytes.getSize() > most_bytes)
+        return { {}, Refusal::too_large };
 
-    return data;
+    return read;
 }
