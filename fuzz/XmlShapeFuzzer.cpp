@@ -1,7 +1,11 @@
 // Holds the shape walk to what the framework's parser reads. Every text the walk takes must
-// parse, in both the ways the instrument hands text to the parser, into exactly the elements,
-// attributes and depth the walk counted; any disagreement aborts, whether or not the parser
-// would have gone astray on it. No processor is built, so inputs run by the thousand a second.
+// parse, as the instrument hands text to the parser, into exactly the elements, attributes and
+// depth the walk counted; any disagreement aborts, whether or not the parser would have gone
+// astray on it. No processor is built, so inputs run by the thousand a second.
+//
+// The instrument hands the parser only a string of the text the walk took, for host states,
+// preset files and the preferences file alike: the framework never reads one of those files
+// itself (see CheckedPropertiesFile), so its own reading of files in pieces is not held here.
 
 #include "processor/XmlShape.h"
 #include "tests/support/ParsedShape.h"
@@ -27,14 +31,14 @@ namespace
     // Limits small enough for short inputs to reach each of them.
     constexpr xml_shape::Limits small_limits { xml_shape::state_limits.most_bytes, 4, 8, 3 };
 
-    void expect_read_as_walked (std::unique_ptr<juce::XmlElement> xml, const xml_shape::Shape& shape, const char* how)
+    void expect_read_as_walked (std::unique_ptr<juce::XmlElement> xml, const xml_shape::Shape& shape)
     {
         if (xml == nullptr)
-            fail (juce::String ("the parser refused, ") + how + ", a text the walk took");
+            fail ("the parser refused a text the walk took");
 
         const auto parsed = parsed_shape::of (*xml);
         if (! parsed_shape::same_counts (parsed, shape))
-            fail (juce::String ("the parser read ") + parsed_shape::describe (parsed) + ", " + how + "; the walk counted "
+            fail (juce::String ("the parser read ") + parsed_shape::describe (parsed) + "; the walk counted "
                   + parsed_shape::describe (shape));
     }
 
@@ -43,19 +47,6 @@ namespace
         return shape.elements <= limits.most_elements && shape.attributes <= limits.most_attributes
                && shape.depth <= limits.deepest_nesting;
     }
-
-    /** The framework's file reader, as the preferences file is read: the raw bytes, zero and all,
-        decoded by the parser itself with no string built first. */
-    struct BytesSource : juce::InputSource
-    {
-        explicit BytesSource (std::string_view bytes) : bytes (bytes) {}
-
-        juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (bytes.data(), bytes.size(), false); }
-        juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
-        juce::int64 hashCode() const override { return 0; }
-
-        const std::string_view bytes;
-    };
 
     /** The text the walk hands on must decode to proper characters that encode back to exactly
         its bytes: otherwise the parser reads other characters than the walk did. The framework
@@ -99,14 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     expect_proper_text (shape->text);
 
-    // As states and presets are read: a string of the text up to its zero.
-    expect_read_as_walked (juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size())), *shape,
-                           "from a string");
-
-    // As the preferences file is read: the whole file.
-    juce::XmlDocument document { juce::String() };
-    document.setInputSource (new BytesSource (bytes));
-    expect_read_as_walked (document.getDocumentElement(), *shape, "as a file");
+    // A string of the text up to its zero.
+    expect_read_as_walked (juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size())), *shape);
 
     return 0;
 }
