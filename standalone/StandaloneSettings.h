@@ -1,0 +1,38 @@
+#pragma once
+
+#include "editor/SmallFile.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <string_view>
+
+/** What the Standalone reads from outside: its settings file, which the framework's Standalone
+    reads at start-up and parses again value by value, and the saved states "Load a saved
+    state..." opens. */
+namespace standalone_settings
+{
+    /** The largest settings file read. As the Standalone writes it, it holds the instrument's
+        state (some 12 KB of text), the audio setup and a few numbers. The bound also keeps
+        start-up prompt whatever the values hold: the framework reads the audio setup's channel
+        masks in time that grows with the square of their length. */
+    constexpr juce::int64 most_bytes = 64 * 1024;
+
+    /** How the framework's Standalone names and keeps its settings file. */
+    juce::PropertiesFile::Options options();
+
+    /** The framework's XML form of a properties file within the settings' limits, nothing the
+        framework would take for markup when it saves, and a saved filter state only as the
+        framework writes one for a state of this instrument's size; nothing otherwise. */
+    std::unique_ptr<juce::XmlElement> settings_document (std::string_view bytes);
+
+    /** Moves a settings file that was refused out of the framework's way, to a name beside it
+        that says so, and returns where it went; nothing when it could not be moved. */
+    juce::File set_aside (const juce::File& refused);
+
+    /** What the user is told when a chosen file is not read as a saved state. */
+    juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why);
+
+    /** The largest saved state "Load a saved state..." reads: the instrument's largest state. */
+    juce::int64 most_state_file_bytes();
+}

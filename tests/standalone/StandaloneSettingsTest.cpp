@@ -1,0 +1,92 @@
+#include "processor/OrvessandreAudioProcessor.h"
+#include "standalone/StandaloneSettings.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+    std::string value (const std::string& name, const std::string& val)
+    {
+        return "<VALUE name=\"" + name + "\" val=\"" + val + "\"/>";
+    }
+
+    std::string settings (const std::string& values)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+    }
+
+    TEST (StandaloneSettings, TakesWhatTheStandaloneWritesAndNothingThatWouldHurtIt)
+    {
+        // The instrument's own state, as the Standalone keeps it between sessions.
+        OrvessandreAudioProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto saved_state = state.toBase64Encoding().toStdString();
+
+        const auto audio_setup = std::string ("<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\" "
+                                              "audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\" audioDeviceOutChans=\"11\">"
+                                              "<MIDIINPUT name=\"Keys\" identifier=\"24-0\"/></DEVICESETUP></VALUE>");
+        const auto as_written = value ("filterState", saved_state) + value ("lastStateFile", "/home/me/a&lt;b.state")
+                                + audio_setup + value ("shouldMuteInput", "1") + value ("windowX", "189");
+
+        const auto ones = [] (size_t count) { return std::string (count, '1'); };
+
+        const struct
+        {
+            const char* what;
+            std::string text;
+            bool taken;
+        } cases[] = {
+            { "as the Standalone writes it", settings (as_written), true },
+            { "an instruction followed by text", "<PROPERTIES><?a?>x</PROPERTIES>", false },
+            { "a filter state of negative size", settings (value ("filterState", "-1.AAAA")), false },
+            { "a filter state whose size wraps", settings (value ("filterState", "99999999999999.AAAA")), false },
+            { "a filter state held as an element", settings ("<VALUE name=\"filterState\"><a/></VALUE>"), false },
+            { "an audio setup written as text that starts markup", settings (value ("audioSetup", "&lt;a&gt;&lt;?b?&gt;c&lt;/a&gt;")), false },
+            { "a channel mask of a million", settings ("<VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceOutChans=\"" + ones (1000000)
+                                                       + "\"/></VALUE>"), false },
+            { "the same just inside the size bound", settings ("<VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceOutChans=\"" + ones (65000)
+                                                               + "\"/></VALUE>"), true },
+        };
+
+        for (const auto& c : cases)
+            EXPECT_EQ (standalone_settings::settings_document (c.text) != nullptr, c.taken) << c.what;
+    }
+
+    TEST (StandaloneSettings, WhatWasRefusedIsKeptBesideUnderANameThatSaysSo)
+    {
+        const TemporaryFolder temporary;
+        const auto place = temporary.folder.getChildFile ("Orvessandre.settings");
+
+        for (const auto* expected : { "Orvessandre.settings.refused", "Orvessandre.settings(2).refused" })
+        {
+            ASSERT_TRUE (place.replaceWithText (expected));
+            const auto aside = standalone_settings::set_aside (place);
+            EXPECT_EQ (aside.getFileName(), expected);
+            EXPECT_EQ (aside.loadFileAsString(), expected) << "the bytes as they were";
+            EXPECT_FALSE (place.exists());
+        }
+    }
+
+    TEST (StandaloneSettings, ARefusedStateFileIsNamedAndToldWhy)
+    {
+        const juce::File chosen ("/dev/zero");
+        const struct
+        {
+            SmallFile::Refusal why;
+            const char* says;
+        } cases[] = {
+            { SmallFile::Refusal::not_a_regular_file, "\"/dev/zero\" is not a regular file, so it holds no saved state." },
+            { SmallFile::Refusal::empty, "\"/dev/zero\" is empty." },
+            { SmallFile::Refusal::too_large, "\"/dev/zero\" is larger than any saved state of Orvessandre (256 KB at most)." },
+            { SmallFile::Refusal::unreadable, "\"/dev/zero\" could not be read." },
+        };
+
+        for (const auto& c : cases)
+            EXPECT_EQ (standalone_settings::refusal_message (chosen, c.why), c.says);
+    }
+}
