@@ -47,8 +47,7 @@ namespace
         false_marker = 3,
         double_marker = 4,
         string_marker = 5,
-        int64_marker = 6,
-        binary_marker = 8
+        int64_marker = 6
     };
 
     constexpr int marker_bytes = 1;
@@ -111,8 +110,10 @@ namespace
             return true;
         }
 
-        /** A property's value: its size, then a marker and what the marker says. Lists and
-            unknown markers are refused: the reader believes a list's count. */
+        /** A property's value: its size, then a marker and what the marker says. Lists are
+            refused, as the reader believes a list's count, and so are blocks of bytes, which the
+            reader allocates at the size it is told and compares unsafely when empty; the
+            wrapper writes neither. */
         bool value()
         {
             int value_bytes = 0;
@@ -132,7 +133,6 @@ namespace
                 case int_marker:    return value_bytes == int_value_bytes && skip (int_value_bytes - marker_bytes);
                 case double_marker:
                 case int64_marker:  return value_bytes == eight_byte_value_bytes && skip (eight_byte_value_bytes - marker_bytes);
-                case binary_marker: return skip ((size_t) value_bytes - marker_bytes);
                 case string_marker:
                 {
                     const std::string_view characters (reinterpret_cast<const char*> (bytes + i),

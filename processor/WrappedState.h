@@ -50,8 +50,8 @@ namespace wrapped_state
 
     /** The wrapper's private data as a tree, or an invalid tree when the bytes are anything but
         a small tree in the framework's binary form, ending exactly where the bytes do: a few
-        levels and properties, names and texts in proper UTF-8, each value a number, a switch,
-        a text or a block whose size fits in what is left. The wrapper writes one tree with one
+        levels and properties, names and texts in proper UTF-8, each value a number, a switch or
+        a text that fits in what is left. The wrapper writes one tree with one
         property, the bypass switch. */
     juce::ValueTree read_private_data (const void* data, size_t size);
 }

@@ -183,7 +183,6 @@ namespace
         tree.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
         tree.setProperty ("double", 0.25, nullptr);
         tree.setProperty ("text", juce::String::fromUTF8 ("gr\xc3\xbc\xc3\x9f"), nullptr);
-        tree.setProperty ("block", juce::MemoryBlock (counting_block (20)), nullptr);
         tree.appendChild (bypass_tree (true), nullptr);
 
         const auto bytes = bytes_of (tree);
@@ -229,6 +228,9 @@ namespace
             { "a count of five bytes", block_of ({ 'T', 0, 5, 1, 0, 0, 0, 0, 0 }) },
             { "a block value of 2^31 - 1 bytes", written ([&] (auto& out) { type (out); out.writeCompressedInt (1); out.writeString ("b");
                                                                              out.writeCompressedInt (0x7fffffff); out.writeByte (8); out.writeCompressedInt (0); }) },
+            { "two empty block values of one name", written ([&] (auto& out) { type (out); out.writeCompressedInt (2);
+                                                                                for (int i = 0; i < 2; ++i) { out.writeString ("b"); out.writeCompressedInt (1); out.writeByte (8); }
+                                                                                out.writeCompressedInt (0); }) },
             { "a list of 2^31 - 1 values", written ([&] (auto& out) { type (out); out.writeCompressedInt (1); out.writeString ("l");
                                                                        out.writeCompressedInt (5); out.writeByte (7); out.writeCompressedInt (0x7fffffff); out.writeCompressedInt (0); }) },
             { "an int value of three bytes", written ([&] (auto& out) { type (out); out.writeCompressedInt (1); out.writeString ("i");
