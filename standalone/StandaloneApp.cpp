@@ -103,19 +103,15 @@ namespace
 
             // What was refused is kept where the user can find it, out of the framework's way:
             // it may hold the last session's state. The instrument starts on its defaults.
-            juce::File set_aside;
-            if (settings->refused() && ! settings->location().isDirectory())
-                set_aside = standalone_settings::set_aside (settings->location());
+            const bool refused_a_file = settings->refused() && ! settings->location().isDirectory();
+            const auto set_aside = refused_a_file ? standalone_settings::set_aside (settings->location()) : juce::File();
 
             window = std::make_unique<StandaloneWindow> (getApplicationName(), &settings->values());
             window->setVisible (true);
 
-            if (set_aside != juce::File())
+            if (refused_a_file)
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Settings not read"),
-                                                        settings->location().getFullPathName().quoted()
-                                                            + " could not be read, so " + getApplicationName()
-                                                            + " starts on its defaults. The file is kept as "
-                                                            + set_aside.getFullPathName().quoted() + ".");
+                                                        standalone_settings::set_aside_message (settings->location(), set_aside));
         }
 
         void shutdown() override

@@ -54,6 +54,12 @@ namespace standalone_settings
         return refused.moveFileTo (aside) ? aside : juce::File();
     }
 
+    juce::String set_aside_message (const juce::File& refused, const juce::File& set_aside)
+    {
+        const auto told = refused.getFullPathName().quoted() + " could not be read, so " JucePlugin_Name " starts on its defaults.";
+        return set_aside == juce::File() ? told : told + " The file is kept as " + set_aside.getFullPathName().quoted() + ".";
+    }
+
     juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why)
     {
         const auto name = chosen.getFullPathName().quoted();

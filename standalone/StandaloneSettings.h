@@ -30,6 +30,10 @@ namespace standalone_settings
         that says so, and returns where it went; nothing when it could not be moved. */
     juce::File set_aside (const juce::File& refused);
 
+    /** What the user is told when the settings file was refused, and where it went (nowhere
+        when it could not be moved). */
+    juce::String set_aside_message (const juce::File& refused, const juce::File& set_aside);
+
     /** What the user is told when a chosen file is not read as a saved state. */
     juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why);
 

@@ -72,6 +72,16 @@ namespace
         }
     }
 
+    TEST (StandaloneSettings, TheUserIsToldWhereARefusedSettingsFileWent)
+    {
+        const juce::File place ("/home/me/.config/Orvessandre.settings");
+        const auto told = "\"/home/me/.config/Orvessandre.settings\" could not be read, so Orvessandre starts on its defaults.";
+
+        EXPECT_EQ (standalone_settings::set_aside_message (place, place.getSiblingFile ("Orvessandre.settings.refused")),
+                   juce::String (told) + " The file is kept as \"/home/me/.config/Orvessandre.settings.refused\".");
+        EXPECT_EQ (standalone_settings::set_aside_message (place, {}), told) << "when it could not be moved";
+    }
+
     TEST (StandaloneSettings, ARefusedStateFileIsNamedAndToldWhy)
     {
         const juce::File chosen ("/dev/zero");
