@@ -48,7 +48,7 @@ namespace
         decoded by the parser itself with no string built first. */
     struct BytesSource : juce::InputSource
     {
-        explicit BytesSource (std::string_view bytes) : bytes (bytes) {}
+        explicit BytesSource (std::string_view file_bytes) : bytes (file_bytes) {}
 
         juce::InputStream* createInputStream() override { return new juce::MemoryInputStream (bytes.data(), bytes.size(), false); }
         juce::InputStream* createInputStreamFor (const juce::String&) override { return nullptr; }
