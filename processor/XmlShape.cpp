@@ -87,7 +87,8 @@ namespace
     class Walk
     {
     public:
-        Walk (std::string_view text, const xml_shape::Limits& limits) : text (text), limits (limits) {}
+        Walk (std::string_view text_to_walk, const xml_shape::Limits& limits_to_keep)
+            : text (text_to_walk), limits (limits_to_keep) {}
 
         std::optional<xml_shape::Shape> document()
         {

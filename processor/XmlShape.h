@@ -10,21 +10,28 @@
     Why: the framework's parser trusts its input. It recurses once per nesting level on the
     caller's stack, slows with the square of the attribute count, expands declared entities into
     each other without bound, and goes round for ever on a processing instruction followed by
-    text. It decodes UTF-8 leniently, so bytes can stand for markup that a byte-wise check never
-    sees. And where it meets a tag it cannot read whole (a stray quote, a value without quotes),
-    it gives up on the tag and reads on from there as text, out of step with anything that read
-    the tag otherwise.
+    text. It seeks the end of a value anew for each entity it appends there, so a value made of
+    entities costs the square of its length: some 0.1 s for 256 KB of "x&lt;", the most the
+    byte limit lets through. It decodes UTF-8 leniently, so bytes can stand for markup that a
+    byte-wise check never sees. And where it meets a tag it cannot read whole (a stray quote, a
+    value without quotes), it gives up on the tag and reads on from there as text, out of step
+    with anything that read the tag otherwise.
 
-    The contract: check() takes a text only when the parser will read exactly what the walk read
-    (the same elements, attributes and depth) and nothing else, so the limits the walk enforced
-    bound the parser too. It walks a strict subset of XML, in the parser's own grammar:
+    The contract: check() takes a text only when the parser, handed that text as a string, will
+    read exactly what the walk read (the same elements, attributes and depth) and nothing else,
+    so the limits the walk enforced bound the parser too. The instrument hands the parser only
+    such strings. The framework's own reading of a file or stream is another reader, which this
+    does not cover: it reads the whole stream first, however long, decodes it by a UTF-16 byte
+    order mark where it finds one, and reads the file anew each time; a caller that lets it
+    read a file sees to that itself. The walk takes a strict subset of XML, in the parser's own
+    grammar:
 
     - the text ends at its first zero byte, as it does for the parser;
     - it is UTF-8 in its one proper form (see utf8::is_proper), so every '<', '"' or '&' the
       parser decodes is that byte in the text;
     - an XML declaration only at the very start; then blanks and comments; then the root
-      element, whose end is the end of what the parser reads (it never looks further, nor does
-      the walk, but for the UTF-8);
+      element, where a parse of the text ends: neither it nor the walk (but for the UTF-8)
+      reads what follows;
     - tags of ASCII names and attributes name="value" or name='value', blanks allowed around
       the '='; every element closed; markup beyond that is refused: processing instructions,
       document type declarations, CDATA sections, anything else inside a tag;

@@ -4,7 +4,8 @@
 #   scripts/setup.sh test   install what the build needs, build everything, run the tests, then
 #                           build the tests again with ThreadSanitizer and run the concurrency tests,
 #                           and once more with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
-#                           and run every test there, with the fuzz targets replaying their corpora
+#                           and run every test there, with the fuzz targets replaying their corpora,
+#                           then fuzz the check in front of the XML parser for a minute
 #   scripts/setup.sh run    install what the build needs, build the Standalone and start it
 #
 # Safe to run again: packages already present are not reinstalled, and the build is incremental.
@@ -79,6 +80,20 @@ run_address_sanitizer_tests() {
         --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape \
         orvessandre_fuzz_wrapped_state
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
+    fuzz_shape_walk_for_a_minute
+}
+
+# A replay only tries the inputs already known; a minute of fuzzing the walk against the parser
+# from its corpus finds a tag the two read differently within seconds. What it finds new stays
+# in the build folder, never in the repository's corpus. An input that crashes or hangs is kept
+# there too and fails the run.
+fuzz_shape_walk_for_a_minute() {
+    local scratch=$asan_build_dir/fuzz/minute
+    rm -rf "$scratch"
+    mkdir -p "$scratch/new_inputs"
+    "$asan_build_dir/fuzz/orvessandre_fuzz_xml_shape" -max_total_time=60 -timeout=10 \
+        -dict="$root/fuzz/state.dict" -artifact_prefix="$scratch/" \
+        "$scratch/new_inputs" "$root/fuzz/corpus/xml_shape"
 }
 
 # The Standalone needs a display that answers; a stale DISPLAY would crash it at start-up.

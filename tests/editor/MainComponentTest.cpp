@@ -127,7 +127,9 @@ TEST (MainGrid, BorderAndGapsStayBlack)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (! inside_a_panel (x, y))
+            {
                 ASSERT_EQ (image.getPixelAt (x, y), juce::Colours::black) << x << ", " << y;
+            }
 
     // Every panel paints up to its edges, so the border and the gaps are exactly as wide as
     // the black left between the panels: 2 px everywhere.

@@ -160,8 +160,10 @@ TEST_F (PanelBindingsTest, OnlyTheTwoVoiceOffsetsFillFromZero)
     {
         bound.insert (&binding.control (panels));
         if (auto* slider = dynamic_cast<juce::Slider*> (&binding.control (panels)))
+        {
             EXPECT_EQ ((int) slider->getProperties()[qlum::gui::bipolar_property] == 1,
                        binding.slot == slot::note_1 || binding.slot == slot::note_2) << trace (binding);
+        }
     }
 
     // ...and the panels hold no slider beyond those the table lists.
@@ -173,7 +175,9 @@ TEST_F (PanelBindingsTest, OnlyTheTwoVoiceOffsetsFillFromZero)
     for (const auto& [name, panel] : all_panels)
         for (auto* child : panel->getChildren())
             if (dynamic_cast<juce::Slider*> (child) != nullptr)
+            {
                 EXPECT_EQ (bound.count (child), 1u) << name << " holds a slider the table does not list";
+            }
 }
 
 TEST_F (PanelBindingsTest, ScaleBoxListsEveryScaleByNameInParameterOrder)

@@ -143,8 +143,10 @@ TEST_F (AudioBlock, HarmonicCountSetsHowManyPartialsSound)
             {
                 EXPECT_EQ (engine->partial_levels[(size_t) k].load() > 0.0f, k < expected) << "partial " << k;
                 if (k < expected)
+                {
                     EXPECT_FLOAT_EQ (engine->partials[(size_t) k].oscillator.get_frequency(), fundamental * (float) (k + 1))
                         << "partial " << k;
+                }
             }
         }
     }

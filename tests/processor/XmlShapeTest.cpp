@@ -74,6 +74,8 @@ TEST (XmlShape, TakesTheSubsetBothReadAlikeAndNothingElse)
         { "a value left open", "<a b=\"/>", std::nullopt },
         { "a tag left open", "<a", std::nullopt },
         { "an unquoted value", "<a b=x/>", std::nullopt },
+        { "an unquoted value before '>'", "<a b=x></a>", std::nullopt },
+        { "a control character where a blank may stand", "<a\x01" "b=\"1\"/>", std::nullopt },
         { "a stray quote", "<a \"b\"/>", std::nullopt },
         { "a name beyond ASCII", "<a b\xc3\xa9=\"1\"/>", std::nullopt },
         { "a blank after '<'", "< a/>", std::nullopt },

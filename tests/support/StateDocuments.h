@@ -162,6 +162,8 @@ namespace state_documents
             { "an unquoted value before an instruction", bytes (wrap (note_param ("72") + "<a b=x<?a?>x/>y")) },
             { "a name beyond ASCII before an instruction",
               bytes (wrap (note_param ("72") + juce::String (juce::CharPointer_UTF8 ("<a b\xc3\xa9=\"<?a?>y\"/>")))) },
+            { "an unquoted value in a closed element before an instruction", bytes (wrap (note_param ("72") + "<a b=x<?a?>y></a>")) },
+            { "a control character in a tag before an instruction", bytes (wrap (note_param ("72") + "<a\x01" "b=\"<?x?>y\"/>")) },
 
             // Markup hidden in an overlong form: the parser decodes it, a check of the bytes would not.
             { "an overlong '<' hides an instruction", hidden_lt ("\xc0\xbc", "?a?>x") },
