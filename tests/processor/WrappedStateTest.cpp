@@ -39,7 +39,7 @@ namespace
 
     TEST (WrappedStateString, DecodesWhatTheFrameworkEncodesAsTheFrameworkDoes)
     {
-        for (const size_t size : { 0, 1, 2, 3, 4, 5, 6, 7, 64, 8505 })
+        for (const size_t size : std::initializer_list<size_t> { 0, 1, 2, 3, 4, 5, 6, 7, 64, 8505 })
         {
             SCOPED_TRACE (size);
             const auto block = counting_block (size);
