@@ -1,12 +1,15 @@
 // Holds the shape walk to what the framework's parser reads. Every text the walk takes must
 // parse, as the instrument hands text to the parser, into exactly the elements, attributes and
 // depth the walk counted; any disagreement aborts, whether or not the parser would have gone
-// astray on it. No processor is built, so inputs run by the thousand a second.
+// astray on it. Of a properties file the check takes, each value must also survive the parse
+// the framework gives it again when it saves. No processor is built, so inputs run by the
+// thousand a second.
 //
 // The instrument hands the parser only a string of the text the walk took, for host states,
 // preset files and the preferences file alike: the framework never reads one of those files
 // itself (see CheckedPropertiesFile), so its own reading of files in pieces is not held here.
 
+#include "editor/CheckedPropertiesFile.h"
 #include "processor/XmlShape.h"
 #include "tests/support/ParsedShape.h"
 
@@ -67,6 +70,21 @@ namespace
         if (std::string_view (juce::String (decoded).toRawUTF8()) != text)
             fail ("the walk took a text whose characters are written otherwise");
     }
+
+    /** Of a properties file the check takes, the framework parses every value once more as it
+        saves, held as text or as an element: each must come back at once (a parser that goes
+        astray on one ends the run in a timeout). */
+    void parse_values_as_saving_does (std::string_view bytes)
+    {
+        const auto document = CheckedPropertiesFile::properties_document (bytes, small_limits);
+        if (document == nullptr)
+            return;
+
+        for (const auto* value : document->getChildWithTagNameIterator ("VALUE"))
+            juce::parseXML (value->getFirstChildElement() != nullptr
+                                ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                : value->getStringAttribute ("val"));
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -93,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // A string of the text up to its zero.
     expect_read_as_walked (juce::parseXML (juce::String::fromUTF8 (shape->text.data(), (int) shape->text.size())), *shape);
 
+    parse_values_as_saving_does (bytes);
     return 0;
 }
