@@ -75,14 +75,17 @@ namespace
                 if (chosen == juce::File())
                     return;
 
-                holder.setLastFile (chooser);
-
                 const auto file_read = read_small_regular_file (chosen, standalone_settings::most_state_file_bytes());
-                if (file_read)
-                    holder.processor->setStateInformation (file_read.bytes.getData(), (int) file_read.bytes.getSize());
-                else
+                if (! file_read)
+                {
                     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
                                                             standalone_settings::refusal_message (chosen, file_read.refusal));
+                    return;
+                }
+
+                // Only a file that was read is remembered: the next dialog opens on it.
+                holder.setLastFile (chooser);
+                holder.processor->setStateInformation (file_read.bytes.getData(), (int) file_read.bytes.getSize());
             });
         }
     };
