@@ -18,9 +18,10 @@ asan_build_dir=${ORVESSANDRE_ASAN_BUILD_DIR:-$root/build-asan}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
 
-# The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone, and the
-# real-window test takes screenshots (imagemagick) and clicks with the pointer (xdotool).
-test_packages=(lilv-utils xvfb xauth x11-utils imagemagick xdotool)
+# The host tests: lv2info checks the LV2 bundle, an LV2 host on liblilv (with the LV2 headers)
+# restores its states, a virtual display runs the Standalone, and the real-window test takes
+# screenshots (imagemagick) and clicks with the pointer (xdotool).
+test_packages=(lilv-utils liblilv-dev xvfb xauth x11-utils imagemagick xdotool)
 
 # The sanitizer build: clang, its sanitizer and fuzzer runtimes, and llvm-symbolizer (in llvm)
 # for reports with function and file names.
