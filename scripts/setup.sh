@@ -72,13 +72,15 @@ run_thread_sanitizer_tests() {
 }
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own
-# with clang: the test executable and the three fuzz targets, which replay their corpora as tests.
+# with clang: the test executable, the fuzz targets, which replay their corpora as tests, and the
+# VST3 and LV2 in their host tests, where the framework's wrappers read the states hosts hand
+# them. The Standalone is left out (see tests/host/CMakeLists.txt).
 run_address_sanitizer_tests() {
     configure "$asan_build_dir" -DORVESSANDRE_SANITIZE_ADDRESS=ON -DORVESSANDRE_BUILD_BENCH=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$asan_build_dir" --parallel "$(nproc)" \
         --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape \
-        orvessandre_fuzz_wrapped_state
+        orvessandre_fuzz_wrapped_state Orvessandre_VST3 Orvessandre_LV2 orvessandre_host_test orvessandre_lv2_host_test
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
 }
 
