@@ -13,9 +13,11 @@ namespace juce
     /** A failing comparison of states shows their sizes and fingerprints, not the objects' insides. */
     inline void PrintTo (const MemoryBlock& block, std::ostream* out)
     {
-        std::uint64_t fingerprint = 14695981039346656037ull; // FNV-1a
+        // 64-bit FNV-1a: enough to tell two states apart at a glance.
+        constexpr std::uint64_t offset_basis = 14695981039346656037ull, prime = 1099511628211ull;
+        std::uint64_t fingerprint = offset_basis;
         for (size_t i = 0; i < block.getSize(); ++i)
-            fingerprint = (fingerprint ^ (std::uint8_t) block[i]) * 1099511628211ull;
+            fingerprint = (fingerprint ^ (std::uint8_t) block[i]) * prime;
 
         *out << block.getSize() << " bytes, fingerprint " << std::hex << fingerprint << std::dec;
     }

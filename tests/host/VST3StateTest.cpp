@@ -186,7 +186,7 @@ TEST_F (VST3HostState, AStateReadInPiecesLoadsAsWhenReadWhole)
         ASSERT_EQ (saved(), defaults);
 
         EXPECT_EQ (load (changed, piece), kResultTrue);
-        EXPECT_EQ (saved(), changed) << changed.getSize() << " bytes";
+        EXPECT_EQ (saved(), changed);
     }
 }
 
