@@ -19,9 +19,10 @@ asan_build_dir=${ORVESSANDRE_ASAN_BUILD_DIR:-$root/build-asan}
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source libgtest-dev)
 
-# The host tests: lv2info checks the LV2 bundle, a virtual display runs the Standalone, and the
-# real-window test takes screenshots (imagemagick) and clicks with the pointer (xdotool).
-test_packages=(lilv-utils xvfb xauth x11-utils imagemagick xdotool)
+# The host tests: lv2info checks the LV2 bundle, an LV2 host on liblilv (with the LV2 headers)
+# restores its states, a virtual display runs the Standalone, and the real-window test takes
+# screenshots (imagemagick) and clicks with the pointer (xdotool).
+test_packages=(lilv-utils liblilv-dev xvfb xauth x11-utils imagemagick xdotool)
 
 # The sanitizer build: clang, its sanitizer and fuzzer runtimes, and llvm-symbolizer (in llvm)
 # for reports with function and file names.
@@ -72,13 +73,15 @@ run_thread_sanitizer_tests() {
 }
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own
-# with clang: the test executable and the three fuzz targets, which replay their corpora as tests.
+# with clang: the test executable, the fuzz targets, which replay their corpora as tests, and the
+# VST3 and LV2 in their host tests, where the framework's wrappers read the states hosts hand
+# them. The Standalone is left out (see tests/host/CMakeLists.txt).
 run_address_sanitizer_tests() {
     configure "$asan_build_dir" -DORVESSANDRE_SANITIZE_ADDRESS=ON -DORVESSANDRE_BUILD_BENCH=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "$asan_build_dir" --parallel "$(nproc)" \
         --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape \
-        orvessandre_fuzz_wrapped_state
+        orvessandre_fuzz_wrapped_state Orvessandre_VST3 Orvessandre_LV2 orvessandre_host_test orvessandre_lv2_host_test
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
     fuzz_shape_walk_for_a_minute
 }

@@ -303,14 +303,7 @@ namespace
         OpenEditor (juce::AudioPluginInstance& instance, IPluginFactory& factory, HostFrame& frame,
                     Display* display, int x, int y)
         {
-            struct ComponentOf final : juce::ExtensionsVisitor
-            {
-                void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-                Vst::IComponent* component = nullptr;
-            } visitor;
-
-            instance.getExtensions (visitor);
-            auto* component = visitor.component;
+            auto* component = hosted_plugin::component_of (instance);
             TUID controller_id {};
 
             if (component == nullptr || component->getControllerClassId (controller_id) != kResultOk

@@ -26,10 +26,7 @@ namespace
 
         juce::AudioProcessorParameter* parameter (const juce::String& name)
         {
-            for (auto* p : instance->getParameters())
-                if (p->getName (100) == name)
-                    return p;
-            return nullptr;
+            return hosted_plugin::parameter (*instance, name);
         }
 
         /** Renders a number of blocks and returns the loudest sample; fails on a non-number. */
