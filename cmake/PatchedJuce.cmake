@@ -21,7 +21,8 @@
 #    block's unchecked, so a 63-byte state sends it reading a tree from far outside the block;
 #    and the tree reader recurses once per level and believes every count (2^31 - 1 children
 #    reserves 16 GB). The fix takes the block apart with wrapped_state::split, which refuses a
-#    size that does not fit (the whole block is then refused, and nothing changes), and reads
+#    size that does not fit (the whole block is then refused, nothing changes, and setState tells
+#    the host it failed, where it reported success whatever it did), and reads
 #    the private data with wrapped_state::read_private_data, which takes only small trees in
 #    the wrapper's own form; refused private data leaves the bypass as it was, while the
 #    instrument's state beside it, which the instrument checks itself, is restored. Nothing
@@ -206,7 +207,11 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
     [[#include "../utility/juce_LinuxMessageThread.h"
 #include <processor/WrappedState.h>]]
 
-    # 3a. The trailer: a private-data size that does not fit refuses the block.
+    # 3a. The trailer: a private-data size that does not fit refuses the block, and the host
+    # is told so.
+    [[void setStateInformation (const void* data, int sizeAsInt)]]
+    [[bool setStateInformation (const void* data, int sizeAsInt)]]
+
     [=[
         auto size = (uint64) sizeAsInt;
 
@@ -248,13 +253,46 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
         const auto parts = wrapped_state::split (data, (size_t) jmax (0, sizeAsInt));
 
         if (! parts)
-            return;
+            return false;
 
         if (parts->private_bytes > 0)
             setJucePrivateStateInformation (parts->private_data, static_cast<int> (parts->private_bytes));
 
         if (parts->state_bytes > 0)
-            pluginInstance->setStateInformation (data, static_cast<int> (parts->state_bytes));]=]
+            pluginInstance->setStateInformation (data, static_cast<int> (parts->state_bytes));
+
+        return true;]=]
+
+    [=[
+    void loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return;
+       #endif
+        setStateInformation (data, size);
+    }]=]
+    [=[
+    bool loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return true;
+       #endif
+        return setStateInformation (data, size);
+    }]=]
+
+    [=[
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;]=]
+    [=[
+            return loadStateData (block.getData(), (int) block.getSize());]=]
+
+    [=[
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;]=]
+    [=[
+        return loadStateData (allData.getData(), (int) dataSize);]=]
 
     # 3b. The private data: read with bounds, and when refused the bypass stays as it was.
     [=[

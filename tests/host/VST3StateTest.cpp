@@ -224,15 +224,16 @@ TEST_F (VST3HostState, ADamagedTrailerIsRefusedPromptlyAndLeavesWhatItCannotVouc
         const char* what;
         juce::MemoryBlock block;
         const juce::MemoryBlock& expected;
+        tresult told;
     } cases[] = {
         { "63 bytes whose private-data size reaches 2^40 bytes before the block",
-          ending_in (juce::MemoryBlock (std::string (40, 'a').data(), 40), size_far_outside), unchanged },
+          ending_in (juce::MemoryBlock (std::string (40, 'a').data(), 40), size_far_outside), unchanged, kResultFalse },
         { "the wrapper's own private data, with no room before it for the zero that precedes it",
-          ending_in (changed_parts.private_data, changed_parts.private_data.getSize()), unchanged },
+          ending_in (changed_parts.private_data, changed_parts.private_data.getSize()), unchanged, kResultFalse },
         { "private data nested deeper than the framework's reader has stack for",
-          with_trailer (instrument, nested_trees (100000)), instrument_loaded },
-        { "private data of 2^31 - 1 children", with_trailer (instrument, private_tree (0, most_count)), instrument_loaded },
-        { "private data of 2^31 - 1 properties", with_trailer (instrument, private_tree (most_count, 0)), instrument_loaded },
+          with_trailer (instrument, nested_trees (100000)), instrument_loaded, kResultTrue },
+        { "private data of 2^31 - 1 children", with_trailer (instrument, private_tree (0, most_count)), instrument_loaded, kResultTrue },
+        { "private data of 2^31 - 1 properties", with_trailer (instrument, private_tree (most_count, 0)), instrument_loaded, kResultTrue },
     };
 
     for (const auto& c : cases)
@@ -241,7 +242,8 @@ TEST_F (VST3HostState, ADamagedTrailerIsRefusedPromptlyAndLeavesWhatItCannotVouc
         ASSERT_EQ (load (before), kResultTrue);
         ASSERT_EQ (saved(), before);
 
-        load (c.block);
+        // A block refused whole is reported to the host as a failure.
+        EXPECT_EQ (load (c.block), c.told);
         EXPECT_EQ (saved(), c.expected);
     }
 }
