@@ -48,13 +48,8 @@ CheckedPropertiesFile::CheckedPropertiesFile (const juce::File& location, const 
                                         : nullptr;
         was_refused = document == nullptr;
 
-        // As the framework reads its XML form: a value held as an element is kept as its text.
         if (document != nullptr)
-            for (const auto* value : document->getChildWithTagNameIterator (value_tag))
-                if (const auto name = value->getStringAttribute (name_attribute); name.isNotEmpty())
-                    properties.getAllProperties().set (name, value->getFirstChildElement() != nullptr
-                        ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                        : value->getStringAttribute (value_attribute));
+            properties.getAllProperties().addArray (values_in (*document));
     }
 
     properties.addChangeListener (this);
@@ -88,6 +83,19 @@ void CheckedPropertiesFile::changeListenerCallback (juce::ChangeBroadcaster*)
 void CheckedPropertiesFile::timerCallback()
 {
     save_if_needed();
+}
+
+juce::StringPairArray CheckedPropertiesFile::values_in (const juce::XmlElement& document)
+{
+    juce::StringPairArray values;
+
+    for (const auto* value : document.getChildWithTagNameIterator (value_tag))
+        if (const auto name = value->getStringAttribute (name_attribute); name.isNotEmpty())
+            values.set (name, value->getFirstChildElement() != nullptr
+                ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                : value->getStringAttribute (value_attribute));
+
+    return values;
 }
 
 std::unique_ptr<juce::XmlElement> CheckedPropertiesFile::properties_document (std::string_view bytes,

@@ -55,6 +55,10 @@ public:
     static std::unique_ptr<juce::XmlElement> properties_document (std::string_view bytes,
                                                                   const xml_shape::Limits& limits);
 
+    /** The values of a document in that form, as the framework's reader takes them: a value
+        held as an element is kept as its text, and of two values of one name the last counts. */
+    static juce::StringPairArray values_in (const juce::XmlElement& document);
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;

@@ -80,10 +80,9 @@ namespace
         if (document == nullptr)
             return;
 
-        for (const auto* value : document->getChildWithTagNameIterator ("VALUE"))
-            juce::parseXML (value->getFirstChildElement() != nullptr
-                                ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                : value->getStringAttribute ("val"));
+        const auto values = CheckedPropertiesFile::values_in (*document);
+        for (const auto& value : values.getAllValues())
+            juce::parseXML (value);
     }
 }
 

@@ -34,14 +34,11 @@ namespace standalone_settings
             return {};
 
         // The framework decodes the saved filter state believing the size written in it.
-        for (const auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        const auto values = CheckedPropertiesFile::values_in (*document);
+        if (values.containsKey (filter_state_key))
         {
-            if (value->getStringAttribute ("name") != filter_state_key)
-                continue;
-
-            const auto text = value->getStringAttribute ("val");
-            if (value->getFirstChildElement() != nullptr
-                || ! wrapped_state::decode_state_string ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }))
+            const auto text = values[filter_state_key];
+            if (! wrapped_state::decode_state_string ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }))
                 return {};
         }
 
