@@ -1,6 +1,6 @@
 #include "editor/FooterComponent.h"
 
-#include "editor/SmallFile.h"
+#include "outsidefiles/SmallFile.h"
 #include "editor/UIHelpers.h"
 #include "processor/Utf8.h"
 

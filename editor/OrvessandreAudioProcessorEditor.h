@@ -2,7 +2,7 @@
 
 #include "editor/ColourScheme.h"
 #include "editor/MainComponent.h"
-#include "editor/CheckedPropertiesFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "lookandfeel/BrosquelLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -9,7 +9,7 @@
 // preset files and the preferences file alike: the framework never reads one of those files
 // itself (see CheckedPropertiesFile), so its own reading of files in pieces is not held here.
 
-#include "editor/CheckedPropertiesFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "processor/XmlShape.h"
 #include "tests/support/ParsedShape.h"
 

@@ -4,8 +4,8 @@
 
 #include "standalone/StandaloneSettings.h"
 
-#include "editor/CheckedPropertiesFile.h"
-#include "editor/SmallFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
+#include "outsidefiles/SmallFile.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>

@@ -1,6 +1,6 @@
 #include "standalone/StandaloneSettings.h"
 
-#include "editor/CheckedPropertiesFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "processor/WrappedState.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SmallFile.h"
+#include "outsidefiles/SmallFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,4 +1,4 @@
-#include "editor/CheckedPropertiesFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

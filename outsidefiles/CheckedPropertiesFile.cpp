@@ -1,6 +1,6 @@
-#include "editor/CheckedPropertiesFile.h"
+#include "outsidefiles/CheckedPropertiesFile.h"
 
-#include "editor/SmallFile.h"
+#include "outsidefiles/SmallFile.h"
 
 namespace
 {

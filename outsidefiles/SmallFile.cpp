@@ -1,4 +1,4 @@
-#include "editor/SmallFile.h"
+#include "outsidefiles/SmallFile.h"
 
 #include <filesystem>
 
