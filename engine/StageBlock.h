@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 /*  Small tools shared by the sound stages: walking a host region in pieces that fit the
     scratch buffers sized in prepareToPlay, handing a dsp processor only the channels it
@@ -99,12 +101,40 @@ namespace stage_block
         return true;
     }
 
+    /** Coefficients of a second-order section, b0 b1 b2 a0 a1 a2, with a0 = 1. */
+    using Biquad = std::array<float, 6>;
+
+    /** Keeps the poles of a second-order section strictly inside the unit circle, where
+        rounding to float put one on it or outside.
+
+        A high-pass at a few hertz has both poles within a fraction of a thousandth of z = 1,
+        closer than float steps of a1 and a2 can place them. At some rates the rounded
+        coefficients put a real pole outside (1 + a1 + a2 < 0: at 176.4 kHz the instrument runs
+        away to infinity within a second), at others exactly on z = 1 (96 kHz: the section's
+        rounding errors then add up without decaying, and the output wanders off by as much as
+        its own level within half an hour). There a1 is moved towards 0 one float step at a time
+        until the pole is inside. At most rates rounding leaves the poles inside, and the
+        coefficients stay exactly as they are.
+    */
+    inline Biquad with_poles_inside (Biquad c)
+    {
+        constexpr int a1 = 4, a2 = 5;
+
+        // Exact: each float fits in a double with room to spare.
+        const auto at_z_1 = [&c] { return 1.0 + (double) c[a1] + (double) c[a2]; };
+
+        while (at_z_1() <= 0.0)
+            c[a1] = std::nextafter (c[a1], 0.0f);
+
+        return c;
+    }
+
     /** Gives every filter of a duplicated high-pass the second-order high-pass at cutoff_hz.
         The coefficients are written into the shared set in place: filters made by an earlier
         prepare keep a reference to that set and would not see a replacement.
     */
     inline void set_highpass (SharedIIR& highpass, double sample_rate, float cutoff_hz)
     {
-        *highpass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sample_rate, cutoff_hz);
+        *highpass.state = with_poles_inside (juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sample_rate, cutoff_hz));
     }
 }

@@ -1,5 +1,6 @@
 #include "processor/OrvessandreAudioProcessor.h"
 
+#include "engine/SampleRates.h"
 #include "engine/StageBlock.h"
 
 #include <cmath>
@@ -46,14 +47,24 @@ namespace
 
 void OrvessandreAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const int piece = std::min (samplesPerBlock, max_internal_block);
+    last_midi_note = 0;
+
+    // The host's numbers come from outside. At a rate no stage can be sound at, nothing is
+    // prepared and the instrument is silent until the host prepares it at one again.
+    if (! sample_rates::usable (sampleRate))
+    {
+        prepared_block_size = 0;
+        return;
+    }
+
+    // A largest block of 0 or below says nothing of the blocks to come, and one larger than a
+    // piece changes nothing: the chain renders every block in pieces it was prepared for.
+    const int piece = samplesPerBlock > 0 ? std::min (samplesPerBlock, max_internal_block) : max_internal_block;
     drone_master->prepareToPlay (piece, sampleRate);
 
-    render_buffer.setSize (stage_channels, std::max (piece, 0));
+    render_buffer.setSize (stage_channels, piece);
     render_buffer.clear();
     prepared_block_size = piece;
-
-    last_midi_note = 0;
 }
 
 void OrvessandreAudioProcessor::releaseResources()

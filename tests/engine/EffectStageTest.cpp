@@ -8,6 +8,7 @@
 #include "engine/DroneMaster.h"
 #include "engine/MixerChannelSource.h"
 #include "engine/NoiseSource.h"
+#include "engine/SampleRates.h"
 #include "support/AllocationCounter.h"
 #include "support/StageTesting.h"
 
@@ -218,6 +219,37 @@ TEST (EffectChain, DriveAndMasterEndInASecondOrderHighPassAtFiveHertz)
             const double butterworth = r / std::sqrt (1.0 + r * r);
             EXPECT_NEAR (measured / c.slope_at_rest, butterworth, 0.03 * butterworth) << c.what << " at " << hz << " Hz";
         }
+}
+
+// Poles are inside the unit circle exactly when |a2| < 1 and 1 + a1 + a2 and 1 - a1 + a2 are
+// both above 0, each worked out without rounding from the float coefficients.
+TEST (EffectChain, TheHighPassesPolesAreInsideAtEveryRateTheChainIsPreparedAt)
+{
+    constexpr float corner_hz = 5.0f;
+    int moved = 0;
+
+    for (int rate = (int) sample_rates::lowest; rate <= (int) sample_rates::highest; ++rate)
+    {
+        const auto designed = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, corner_hz);
+        const auto used = stage_block::with_poles_inside (designed);
+
+        const auto stable = [] (const stage_block::Biquad& c)
+        {
+            const double a1 = c[4], a2 = c[5];
+            return std::abs (a2) < 1.0 && 1.0 + a1 + a2 > 0.0 && 1.0 - a1 + a2 > 0.0;
+        };
+
+        ASSERT_TRUE (stable (used)) << rate << " Hz";
+
+        // Only a1 moves, and only where rounding left the design without a decaying pole.
+        if (stable (designed))
+            ASSERT_EQ (used, designed) << rate << " Hz";
+        else
+            ++moved;
+    }
+
+    // 96 kHz and 176.4 kHz among them.
+    EXPECT_GT (moved, 0);
 }
 
 TEST (EffectChain, RendersWithoutHeapTraffic)

@@ -2,6 +2,7 @@
 
 #include "engine/DelayAudioSource.h"
 #include "engine/MixerChannelSource.h"
+#include "engine/SampleRates.h"
 #include "support/AllocationCounter.h"
 #include "support/SmallStack.h"
 
@@ -287,6 +288,97 @@ TEST_F (AudioBlock, AHugeAnnouncedBlockRendersOnASmallStack)
 
     EXPECT_TRUE (stage_testing::all_finite (out));
     EXPECT_GT (stage_testing::peak (out, huge_block - block_size, block_size), 0.0f);
+}
+
+// The rates and sizes a host announces come from outside, like any other number it sends.
+TEST_F (AudioBlock, AtARateNoStageIsSoundAtNothingIsPreparedAndTheInstrumentStaysSilent)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    // Each just outside the range, or far from it.
+    const double unusable[] { 0.0, -48000.0, nan, infinity, -infinity, 1.0e300, 1.0, 100.0, 190.0,
+                              sample_rates::lowest - 0.01, sample_rates::highest + 1.0 };
+
+    set (processor, { { slot::delay_mix, 50 }, { slot::noise_level, -20 } });
+
+    for (const double rate : unusable)
+    {
+        SCOPED_TRACE (rate);
+        processor.prepareToPlay (sample_rate, block_size);
+        render (processor, block_size);
+
+        {
+            AllocationCounter counter;
+            processor.prepareToPlay (rate, block_size);
+            EXPECT_EQ (counter.allocations(), 0u);
+        }
+
+        for (int block = 0; block < 50; ++block)
+            ASSERT_EQ (stage_testing::peak (render (processor, block_size), 0, block_size), 0.0f);
+
+        // Prepared again at a rate it plays at, it plays.
+        processor.prepareToPlay (sample_rate, block_size);
+        const auto out = render (processor, 4 * block_size);
+        EXPECT_TRUE (stage_testing::all_finite (out));
+        EXPECT_GT (stage_testing::peak (out, 0, 4 * block_size), 0.0f);
+    }
+}
+
+// At the lowest rate the reverb's shortest all-pass still holds a sample; at the highest, and
+// at the rates where the high-passes' rounded poles sat on the unit circle (96 kHz) or outside
+// it (176.4 kHz), those filters settle. Each patch pushes a stage to its end.
+TEST_F (AudioBlock, AtTheEdgesOfItsRatesAndWhereRoundingBitEveryStageIsSound)
+{
+    const Settings patches[] {
+        { { slot::note_0, 84 }, { slot::note_1, 24 }, { slot::num_harmonics, 32 }, { slot::filter_cut, 18000 },
+          { slot::filter_res, 100 }, { slot::drive, 24 }, { slot::output_level, 6 } },
+        { { slot::filter_type, 1 }, { slot::filter_cut, 40 }, { slot::filter_res, 100 }, { slot::noise_level, 0 } },
+        { { slot::delay_time, 1000 }, { slot::delay_feed, 100 }, { slot::delay_damp, 18000 }, { slot::delay_mix, 100 },
+          { slot::reverb_size, 100 }, { slot::reverb_mix, 100 } },
+        { { slot::delay_time, 1 }, { slot::delay_feed, 100 }, { slot::delay_damp, 100 }, { slot::delay_mix, 100 } },
+    };
+
+    for (const double rate : { sample_rates::lowest, 96000.0, 176400.0, sample_rates::highest })
+        for (const auto& patch : patches)
+        {
+            SCOPED_TRACE (rate);
+            OrvessandreAudioProcessor p;
+            set (p, patch);
+            p.prepareToPlay (rate, block_size);
+
+            // A second and a half, however many samples that is: the longest delay sounds too.
+            const int blocks = (int) (1.5 * rate / block_size) + 1;
+            float loudest = 0.0f;
+            for (int block = 0; block < blocks; ++block)
+            {
+                const auto out = render (p, block_size);
+                ASSERT_TRUE (stage_testing::all_finite (out));
+                loudest = std::max (loudest, stage_testing::peak (out, 0, block_size));
+            }
+
+            EXPECT_GT (loudest, 0.0f);
+            EXPECT_LT (loudest, 10.0f);
+        }
+}
+
+// A largest block of nothing, below nothing or beyond any buffer says nothing of the blocks to
+// come; the chain renders in pieces whatever it is told.
+TEST_F (AudioBlock, ANonsenseLargestBlockStillPlaysEveryBlockWhole)
+{
+    for (const int announced : { 0, -8, std::numeric_limits<int>::max() })
+    {
+        SCOPED_TRACE (announced);
+        OrvessandreAudioProcessor p;
+        p.prepareToPlay (sample_rate, announced);
+
+        for (const int length : { 64, 4096, 48000 })
+        {
+            const auto out = render (p, length);
+            EXPECT_TRUE (stage_testing::all_finite (out));
+            EXPECT_GT (stage_testing::peak (out, length - 64, 64), 0.0f) << length;
+        }
+    }
 }
 
 TEST_F (AudioBlock, AnyValueAHostSendsReachesTheEngineFiniteAndInRange)
