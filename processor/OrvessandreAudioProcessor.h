@@ -76,7 +76,15 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Restores a host state block; restore_state says whether it was taken. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Restores a host state block and says whether the instrument took it. Taken, it is
+        loaded, though values outside their ranges may have been clamped and what the instrument
+        does not use dropped; refused, nothing has changed. The formats' wrappers ask this in
+        place of setStateInformation, which cannot answer (see WrappedState.h). */
+    bool restore_state (const void* data, int size_in_bytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

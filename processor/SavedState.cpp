@@ -197,18 +197,24 @@ void OrvessandreAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OrvessandreAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto text = state_block_text (data, sizeInBytes);
+    restore_state (data, sizeInBytes);
+}
+
+bool OrvessandreAudioProcessor::restore_state (const void* data, int size_in_bytes)
+{
+    const auto text = state_block_text (data, size_in_bytes);
     if (! text)
-        return;
+        return false;
 
     // Case counts here, unlike for preset files.
     auto tree = read_state_document (text->data(), text->size(), RootTagMatch::exact);
     if (! tree.isValid())
-        return;
+        return false;
 
     // The engines take the new modulation data first, then the parameters follow.
     restore_modulations_data_and_purge_valuetree (tree);
     parameter_state.replaceState (tree);
+    return true;
 }
 
 juce::ValueTree OrvessandreAudioProcessor::read_state_document (const char* utf8, size_t num_bytes,

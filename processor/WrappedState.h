@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+namespace juce { class AudioProcessor; }
+
 /** What a plug-in format reads from its host around the instrument's own state block, before
     the instrument sees a byte of it: the LV2 state string (also the Standalone's saved
     "filterState"), and the trailer the VST3 wrapper appends to the block with the wrapper's own
@@ -54,4 +56,10 @@ namespace wrapped_state
         a text that fits in what is left. The wrapper writes one tree with one
         property, the bypass switch. */
     juce::ValueTree read_private_data (const void* data, size_t size);
+
+    /** Hands the plug-in's processor the instrument's state block and returns whether it took
+        it; when it did not, nothing has changed. The framework's setStateInformation cannot
+        answer, so the wrappers call this in its place and tell the host what happened. The
+        plug-in defines it beside the framework's createPluginFilter. */
+    bool restore_instrument_state (juce::AudioProcessor& processor, const void* data, int size);
 }

@@ -221,7 +221,7 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         expect_restored (c, expected_params, expected_data);
 
         const auto start = std::chrono::steady_clock::now();
-        p.setStateInformation (c.text.getData(), (int) c.text.getSize());
+        EXPECT_EQ (p.restore_state (c.text.getData(), (int) c.text.getSize()), c.accepted);
         EXPECT_LT (std::chrono::steady_clock::now() - start, state_documents::quick);
 
         EXPECT_EQ (parameter_snapshot (p), expected_params);
@@ -229,14 +229,14 @@ TEST_F (SavedState, BadBlocksChangeNothingOrAreClamped)
         expect_saved_state_reloads (p);
     }
 
-    processor.setStateInformation (nullptr, 100);
+    EXPECT_FALSE (processor.restore_state (nullptr, 100));
 
     // Only the bytes handed over count, whatever the length field says: the rest of this
     // block would complete the text.
     set (processor, slot::note_0, 60.0f);
     const auto whole = state_block (good_text);
     constexpr int cut_into_the_closing_tag = 10;
-    processor.setStateInformation (whole.getData(), (int) whole.getSize() - cut_into_the_closing_tag);
+    EXPECT_FALSE (processor.restore_state (whole.getData(), (int) whole.getSize() - cut_into_the_closing_tag));
     EXPECT_EQ (value (processor, slot::note_0), 60.0f);
 }
 
