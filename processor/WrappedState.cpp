@@ -18,8 +18,9 @@ namespace
     // overflowing while it is read.
     constexpr size_t most_size_digits = 9;
 
-    constexpr std::string_view private_data_mark = "JUCEPrivateData";
-    constexpr size_t int64_bytes = 8;
+    using wrapped_state::private_data_mark;
+    using wrapped_state::int64_bytes;
+    using wrapped_state::most_private_bytes;
 
     bool is_digit (char c) { return c >= '0' && c <= '9'; }
 
@@ -33,7 +34,6 @@ namespace
     /** The wrapper's private data is one tree with one property. These bounds leave room for a
         little more and keep the framework's tree reader, which recurses once per level and
         believes every count, far from harm. */
-    constexpr size_t most_private_bytes = 4096;
     constexpr int most_levels = 4;
     constexpr int most_trees = 16;
     constexpr int most_properties = 64;

@@ -28,6 +28,18 @@ namespace wrapped_state
     /** The largest state block the instrument reads: its header, the longest text, the zero. */
     constexpr size_t most_state_block_bytes = 8 + xml_shape::state_limits.most_bytes + 1;
 
+    /** The VST3 wrapper's trailer: [int64 zero] [private data] [uint64 its size] [the mark]. */
+    constexpr std::string_view private_data_mark = "JUCEPrivateData";
+    constexpr size_t int64_bytes = 8;
+
+    /** The largest private data taken: the wrapper writes one small tree. */
+    constexpr size_t most_private_bytes = 4096;
+
+    /** The largest block a VST3 host may hand over: the largest state block and the largest
+        trailer after it. Anything longer is refused unread beyond this. */
+    constexpr size_t most_wrapped_block_bytes = most_state_block_bytes + int64_bytes + most_private_bytes
+                                              + int64_bytes + private_data_mark.size();
+
     /** The block a state string stands for, or nothing when it is not exactly what the
         framework writes for a block of at most most_state_block_bytes: the block's size in
         decimal digits, a dot, then the bits of every byte, six to a character of the framework's
