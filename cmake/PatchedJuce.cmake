@@ -65,7 +65,13 @@
 #    int, or memory refused) and anything thrown while a block runs leave silence in the outputs,
 #    and nothing thrown reaches the host.
 #
-# Fixes 3 to 5 call the plug-in's own processor/WrappedState.h, and fix 20 its
+# 22. juce_LV2_Client.cpp, restore (in fix 5's replacement): the block goes to the instrument
+#    through wrapped_state::restore_instrument_state, and a block the instrument refuses is
+#    answered LV2_STATE_ERR_UNKNOWN, where the host was told of success whatever the instrument
+#    did. LV2 has no status for a value of the right type that the plug-in cannot take; the
+#    strings fix 5 refuses get the same answer.
+#
+# Fixes 3 to 5 and 22 call the plug-in's own processor/WrappedState.h, and fix 20 its
 # processor/HostBlocks.h, so the copied wrappers include them; the fuzz target of the first holds
 # its readers to the framework's own.
 #
@@ -386,7 +392,8 @@ orvessandre_patch_juce_file(${lv2_client_file}
         processor->setStateInformation (block.getData(), (int) block.getSize());]=]
     [=[
         // Orvessandre: the string is decoded by a reader that believes no size written in it,
-        // and nothing thrown leaves this callback for the host.
+        // a block the instrument refuses is answered as refused, and nothing thrown leaves this
+        // callback for the host.
         try
         {
             const auto block = wrapped_state::decode_state_string ({ static_cast<const char*> (data), size });
@@ -394,7 +401,8 @@ orvessandre_patch_juce_file(${lv2_client_file}
             if (! block)
                 return LV2_STATE_ERR_UNKNOWN;
 
-            processor->setStateInformation (block->getData(), (int) block->getSize());
+            if (! wrapped_state::restore_instrument_state (*processor, block->getData(), (int) block->getSize()))
+                return LV2_STATE_ERR_UNKNOWN;
         }
         catch (...)
         {

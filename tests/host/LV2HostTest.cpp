@@ -275,6 +275,41 @@ namespace
             lilv_state_free (state);
         }
 
+        /** Hands the plug-in a state string through its own state interface, which answers
+            whether it took it (lilv's restore keeps the answer to itself). */
+        LV2_State_Status restore_state_string (const std::string& state_string)
+        {
+            const auto* state_interface = static_cast<const LV2_State_Interface*> (
+                lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+
+            if (state_interface == nullptr)
+            {
+                ADD_FAILURE() << "the plug-in has no state interface";
+                return LV2_STATE_ERR_UNKNOWN;
+            }
+
+            struct Stored
+            {
+                LV2_URID key, type;
+                const std::string& text;
+            } stored { urids.map (state_string_uri.c_str()), urids.map (LV2_ATOM__String), state_string };
+
+            const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                      uint32_t* flags) -> const void*
+            {
+                const auto& s = *static_cast<const Stored*> (handle);
+                if (key != s.key)
+                    return nullptr;
+
+                *size = s.text.size() + 1;
+                *type = s.type;
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return s.text.c_str();
+            };
+
+            return state_interface->restore (lilv_instance_get_handle (instance), retrieve, &stored, 0, features);
+        }
+
         Host (const Host&) = delete;
         Host& operator= (const Host&) = delete;
 
@@ -476,6 +511,36 @@ TEST_F (LV2HostState, RefusesAStateStringWhoseSizeIsNotWhatItsTextHoldsAndStaysA
         SCOPED_TRACE (c.what);
         restore (with_state_string (changed, c.size + characters));
         EXPECT_EQ (saved(), before);
+    }
+}
+
+TEST_F (LV2HostState, AnswersWhetherItTookAStateString)
+{
+    ASSERT_NO_FATAL_FAILURE (save_a_state_and_a_changed_one());
+
+    // Another character of the framework's alphabet in the first place after the dot changes
+    // the block's first byte, which begins the header that marks the instrument's state.
+    auto other_header = changed_string;
+    other_header[dot + 1] = other_header[dot + 1] == 'A' ? 'B' : 'A';
+
+    // The refused first, while the instrument still holds the state before the change.
+    const struct
+    {
+        const char* what;
+        std::string state_string;
+        LV2_State_Status answer;
+        const std::string& state_after;
+    } cases[] = {
+        { "a block whose header is not the instrument's", other_header, LV2_STATE_ERR_UNKNOWN, before },
+        { "an empty block", "0.", LV2_STATE_ERR_UNKNOWN, before },
+        { "the instrument's own state", changed_string, LV2_STATE_SUCCESS, changed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (host->restore_state_string (c.state_string), c.answer);
+        EXPECT_EQ (saved(), c.state_after);
     }
 }
 
