@@ -71,6 +71,11 @@
 #    did. LV2 has no status for a value of the right type that the plug-in cannot take; the
 #    strings fix 5 refuses get the same answer.
 #
+# 23. juce_audio_processors/format_types/juce_LV2Common.h, NumericAtomParser::parseNumericAtom:
+#    the LV2 client reads a host's transport position by looking up each of its parts, and every
+#    part is optional; for one the host left out it computed the place after a null atom before
+#    looking, undefined behaviour that a sanitizer build stops on. The fix looks first.
+#
 # Fixes 3 to 5 and 22 call the plug-in's own processor/WrappedState.h, and fix 20 its
 # processor/HostBlocks.h, so the copied wrappers include them; the fuzz target of the first holds
 # its readers to the framework's own.
@@ -180,6 +185,7 @@ endfunction()
 set(vst3_wrapper_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 set(mapping_file juce_audio_processors/format_types/juce_VST3Common.h)
 set(lv2_client_file juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+set(lv2_common_file juce_audio_processors/format_types/juce_LV2Common.h)
 
 # Makes destination a copy of one of the package's folders, except for the files listed after
 # EXCEPT, which are written from their originals elsewhere, and makes the build configure again
@@ -228,7 +234,7 @@ function(orvessandre_mirror_juce_folder source destination)
 endfunction()
 
 orvessandre_mirror_juce_folder("${system_juce_modules}" "${patched_juce_dir}/modules"
-                               EXCEPT ${vst3_wrapper_file} ${mapping_file} ${lv2_client_file})
+                               EXCEPT ${vst3_wrapper_file} ${mapping_file} ${lv2_client_file} ${lv2_common_file})
 
 orvessandre_patch_juce_file(${vst3_wrapper_file}
     # 1. One registration of the host's run loop goes with a closed editor, not all of them.
@@ -472,6 +478,11 @@ orvessandre_patch_juce_file(${lv2_client_file}
         // then it is compared with what it holds, not with the last block's length, and grows,
         // allocating on the audio thread, only for a block longer than any before.
         audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);]=])
+
+orvessandre_patch_juce_file(${lv2_common_file}
+    # 23. A part of an atom object the host left out is no atom to read past.
+    [[return parseNumericAtom<Target> (atom, atom + 1);]]
+    [[return atom != nullptr ? parseNumericAtom<Target> (atom, atom + 1) : Optional<Target>{};]])
 
 # The package's CMake folder, with its configuration pointed at the copied modules.
 orvessandre_mirror_juce_folder("${ORVESSANDRE_SYSTEM_JUCE_DIR}" "${patched_juce_dir}/cmake"

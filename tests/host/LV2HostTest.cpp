@@ -182,10 +182,12 @@ namespace
             run (block_size);
         }
 
-        /** Puts the transport's place in the next block, every part the framework reads, as a
-            rolling host does in 4/4 at 120 beats a minute: the plug-in turns the frame into
-            seconds at the rate it was made at. */
-        void send_position (std::int64_t frame)
+        enum class PositionParts { all, frame_only };
+
+        /** Puts the transport's place in the next block, by default every part the framework
+            reads, as a rolling host does in 4/4 at 120 beats a minute: the plug-in turns the
+            frame into seconds at the rate it was made at. A host may send any of the parts. */
+        void send_position (std::int64_t frame, PositionParts parts = PositionParts::all)
         {
             constexpr float beats_per_bar = 4.0f, beats_per_minute = 120.0f;
             constexpr std::int32_t beat_unit = 4;
@@ -197,6 +199,13 @@ namespace
                 lv2_atom_forge_object (&forge, &position, 0, urids.map (LV2_TIME__Position));
                 lv2_atom_forge_key (&forge, urids.map (LV2_TIME__frame));
                 lv2_atom_forge_long (&forge, frame);
+
+                if (parts == PositionParts::frame_only)
+                {
+                    lv2_atom_forge_pop (&forge, &position);
+                    return;
+                }
+
                 lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
                 lv2_atom_forge_float (&forge, 1.0f);
                 lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
@@ -635,6 +644,25 @@ TEST_F (LV2Host, PlaysABlockLongerThanAnnouncedWholeAndGrowsOnlyOnce)
         EXPECT_TRUE (host->run (samples).finite);
 
     EXPECT_EQ (counter.allocations(), 0u);
+}
+
+// Every part of a transport position is optional. The framework's reader looks for each and
+// must not read one that is not there (a sanitizer build stops on the attempt).
+TEST_F (LV2Host, PlaysWhileTheTransportSendsOnlyPartsOfItsPosition)
+{
+    const auto host = make (sample_rate, { block_size });
+    ASSERT_TRUE (host->made());
+    host->fade_in (block_size);
+
+    Played played;
+    for (int block = 0; block < 4; ++block)
+    {
+        host->send_position ((std::int64_t) block * block_size, Host::PositionParts::frame_only);
+        played = host->run (block_size);
+        EXPECT_TRUE (played.finite);
+    }
+
+    EXPECT_GT (played.tail_peak, audible);
 }
 
 int main (int argc, char** argv)
