@@ -39,7 +39,57 @@
 #    wrapped_state::decode_state_string, which takes only what the framework writes, for a block
 #    no larger than a state may be, and keeps anything thrown inside the plug-in.
 #
-# 20. juce_LV2_Client.cpp, instantiate and the LV2PluginInstance it makes: the host announces its
+# 6. juce_VST3_Wrapper.cpp, preparePlugin, setupProcessing, setActive and getTailSamples: the
+#    wrapper copies the host's channels through scratch buffers sized from the largest block the
+#    host announces, believed as it stands: 0 gave buffers of no samples that the first block
+#    wrote past (free(): invalid pointer), -8 or 2^31 - 1 threw std::bad_alloc into the host.
+#    The wrapper now sizes them, and tells the processor, host_blocks::samples_to_prepare of the
+#    announcement (processor/HostBlocks.h): 1 to 65536 samples. The sample rate is the
+#    processor's to judge (it prepares nothing at a rate its stages are unsound at, and stays
+#    silent); what the wrapper does with it itself, the tail in samples, answers "no tail" for a
+#    rate that is not a finite number above 0, and "infinite" for a tail of 2^32 samples or more,
+#    where it converted any product to int.
+#
+# 7. juce_VST3_Wrapper.cpp, process, and juce_VST3Common.h, ScratchBuffer::setSize: a block longer
+#    than the scratch buffers hold (the host announced 512 and sent 1024; hosts have) was copied
+#    into them whole: a heap overflow. Such a block now makes the wrapper grow the buffers to its
+#    length first, the only time the audio thread allocates, since the host broke its own
+#    announcement; then the whole block is played. Growing was chosen over rendering in pieces
+#    because the MIDI events and parameter changes the wrapper hands on carry sample offsets
+#    for the whole block, and the processor already renders any length in pieces of what it
+#    was prepared for. Blocks within the announcement take the same path as before, with one
+#    comparison more and no allocation. When growing fails (std::bad_alloc), the host's
+#    outputs are cleared and process answers kResultFalse. The framework's AudioBuffer keeps
+#    pointers into freed memory when an allocation fails, and a later setSize to its old size
+#    does nothing, so a scratch buffer that failed to grow is emptied instead. A negative
+#    numSamples is refused with kInvalidArgument before any buffer or parameter is touched.
+#
+# 8. juce_VST3_Wrapper.cpp, setupProcessing, setActive, setProcessing and process: nothing thrown
+#    inside (std::bad_alloc, or anything the processor throws) reaches the host. Each answers
+#    kResultFalse then: setupProcessing and setActive having prepared what they could (process
+#    grows what is missing when a block comes), setProcessing having perhaps not reset the
+#    processor, process having cleared the host's outputs.
+#
+# 9. juce_VST3_Wrapper.cpp, setStateInformation: the instrument's own state was handed over with
+#    the framework's setStateInformation, which cannot say whether it was taken, and the host was
+#    told it loaded whatever the instrument made of it. It is now restored with
+#    wrapped_state::restore_instrument_state: when the instrument refuses it, nothing changes
+#    and setState answers kResultFalse. The wrapper's private data (the bypass) is applied only
+#    after the instrument took its state, so a refused block leaves the bypass too.
+#
+# 10. juce_VST3_Wrapper.cpp, readFromMemoryStream, readFromUnknownStream and setState: a host's
+#    stream was read whole whatever its length. With a size (ISizeableStream), as much as the
+#    size claimed, up to 100 MB, was allocated before a byte was read; without one, the stream
+#    was read to its end, to 2 GB for one that never ends, and then refused. Both paths now stop
+#    at wrapped_state::most_wrapped_block_bytes, the largest block the instrument and the
+#    wrapper's trailer can make, and refuse a longer stream, having asked it for one byte past
+#    the bound at most. A sized stream that claims more than the bound is read through the
+#    unsized path (some hosts report junk sizes), so a valid state in it still loads. The
+#    unsized path is tried after the sized one only when the sized one read nothing; a state
+#    read and refused is a refusal. A read reporting more bytes than asked for is believed only
+#    up to what was asked.
+#
+# 11. juce_LV2_Client.cpp, instantiate and the LV2PluginInstance it makes: the host announces its
 #    largest block in the maxBlockLength option, read as an int64, cast to int and handed to
 #    AudioBuffer::setSize as it stood: 0 sized a buffer that the first block grew on the audio
 #    thread, a negative length (or a Long the cast made one) crashed the host, and a huge one
@@ -51,7 +101,7 @@
 #    of it, the play head's time in seconds, is a division in doubles whose infinity or NaN the
 #    instrument never reads. activate and deactivate do nothing here, so throw nothing.
 #
-# 21. juce_LV2_Client.cpp, run: the buffer each block is copied through was resized to every
+# 12. juce_LV2_Client.cpp, run: the buffer each block is copied through was resized to every
 #    block keeping its contents, and AudioBuffer then compares with the last block's length, not
 #    with what it holds: a block after a shorter one reallocated on the audio thread, within the
 #    announced length too. A block of more than 2^31 - 1 samples became a negative length, and
@@ -65,19 +115,19 @@
 #    int, or memory refused) and anything thrown while a block runs leave silence in the outputs,
 #    and nothing thrown reaches the host.
 #
-# 22. juce_LV2_Client.cpp, restore (in fix 5's replacement): the block goes to the instrument
+# 13. juce_LV2_Client.cpp, restore (in fix 5's replacement): the block goes to the instrument
 #    through wrapped_state::restore_instrument_state, and a block the instrument refuses is
 #    answered LV2_STATE_ERR_UNKNOWN, where the host was told of success whatever the instrument
 #    did. LV2 has no status for a value of the right type that the plug-in cannot take; the
 #    strings fix 5 refuses get the same answer.
 #
-# 23. juce_audio_processors/format_types/juce_LV2Common.h, NumericAtomParser::parseNumericAtom:
+# 14. juce_audio_processors/format_types/juce_LV2Common.h, NumericAtomParser::parseNumericAtom:
 #    the LV2 client reads a host's transport position by looking up each of its parts, and every
 #    part is optional; for one the host left out it computed the place after a null atom before
 #    looking, undefined behaviour that a sanitizer build stops on. The fix looks first.
 #
-# Fixes 3 to 5 and 22 call the plug-in's own processor/WrappedState.h, and fix 20 its
-# processor/HostBlocks.h, so the copied wrappers include them; the fuzz target of the first holds
+# Fixes 3 to 5, 9, 10 and 13 call the plug-in's own processor/WrappedState.h, and 6, 7 and 11
+# its processor/HostBlocks.h, so the copied wrappers include them; WrappedState's fuzz target holds
 # its readers to the framework's own.
 #
 # Later JUCE 7 releases do fixes 1 and 2 themselves (a single erase, a reference); the others
@@ -241,9 +291,10 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
     [[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]]
     [[refreshAttachedEventLoop ([this, runLoop] { const auto it = hostRunLoops.find (runLoop); if (it != hostRunLoops.end()) hostRunLoops.erase (it); });]]
 
-    # 3. The readers that trust nothing.
+    # 3, 6. The readers that trust nothing, and the bound on a host's announced block.
     [[#include "../utility/juce_LinuxMessageThread.h"]]
     [[#include "../utility/juce_LinuxMessageThread.h"
+#include <processor/HostBlocks.h>
 #include <processor/WrappedState.h>]]
 
     # 3a. The trailer: a private-data size that does not fit refuses the block, and the host
@@ -294,11 +345,13 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
         if (! parts)
             return false;
 
+        // Orvessandre (9): the instrument says whether it took its state. Refused, nothing
+        // changes, the bypass included: the private data applies only to a state taken.
+        if (! wrapped_state::restore_instrument_state (*pluginInstance, data, static_cast<int> (parts->state_bytes)))
+            return false;
+
         if (parts->private_bytes > 0)
             setJucePrivateStateInformation (parts->private_data, static_cast<int> (parts->private_bytes));
-
-        if (parts->state_bytes > 0)
-            pluginInstance->setStateInformation (data, static_cast<int> (parts->state_bytes));
 
         return true;]=]
 
@@ -321,18 +374,6 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
         return setStateInformation (data, size);
     }]=]
 
-    [=[
-            loadStateData (block.getData(), (int) block.getSize());
-            return true;]=]
-    [=[
-            return loadStateData (block.getData(), (int) block.getSize());]=]
-
-    [=[
-        loadStateData (allData.getData(), (int) dataSize);
-        return true;]=]
-    [=[
-        return loadStateData (allData.getData(), (int) dataSize);]=]
-
     # 3b. The private data: read with bounds, and when refused the bypass stays as it was.
     [=[
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
@@ -345,11 +386,162 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
                 if (privateData.isValid())
                     setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));]=]
 
-    # 4. A host stream read in pieces: each piece goes after the ones before it.
-    [[if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)]]
-    [[if (state->read (addBytesToPointer (block.getData(), len), static_cast<int32> (block.getSize()) - len, &bytesRead) != kResultOk)]]
+    # 3a, 4, 10. The host's stream, read into no more than the largest block there can be; the
+    # host is told whether the instrument took what was read.
+    [=[
+    bool readFromMemoryStream (IBStream* state)
+    {
+        FUnknownPtr<ISizeableStream> s (state);
+        Steinberg::int64 size = 0;
 
-    # 3c. Nothing thrown while a state is read reaches the host.
+        if (s != nullptr
+             && s->getStreamSize (size) == kResultOk
+             && size > 0
+             && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
+        {
+            MemoryBlock block (static_cast<size_t> (size));
+
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            Steinberg::int32 bytesRead = 1;
+            int len;
+
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+
+            if (len == 0)
+                return false;
+
+            block.setSize (static_cast<size_t> (len));
+
+            // Adobe Audition CS6 hack to avoid trying to use corrupted streams:
+            if (getHostType().isAdobeAudition())
+                if (block.getSize() >= 5 && memcmp (block.getData(), "VC2!E", 5) == 0)
+                    return false;
+
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;
+        }
+
+        return false;
+    }
+
+    bool readFromUnknownStream (IBStream* state)
+    {
+        MemoryOutputStream allData;
+
+        {
+            const size_t bytesPerBlock = 4096;
+            HeapBlock<char> buffer (bytesPerBlock);
+
+            for (;;)
+            {
+                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) bytesPerBlock, &bytesRead);
+
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+            }
+        }
+
+        const size_t dataSize = allData.getDataSize();
+
+        if (dataSize <= 0 || dataSize >= 0x7fffffff)
+            return false;
+
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;
+    }]=]
+    [=[
+    // Orvessandre (10): what came of reading a host's stream. Only a stream of which nothing
+    // could be read is read again another way; a state read and refused is a refusal.
+    enum class StreamRead { nothingRead, loaded, refused };
+
+    StreamRead readFromMemoryStream (IBStream* state)
+    {
+        FUnknownPtr<ISizeableStream> s (state);
+        Steinberg::int64 size = 0;
+
+        // (10) Some hosts report junk sizes: a stream claiming more than the largest block is
+        // read here not at all, and read without its size, bounded, instead.
+        if (s == nullptr
+             || s->getStreamSize (size) != kResultOk
+             || size <= 0
+             || (uint64) size > (uint64) wrapped_state::most_wrapped_block_bytes)
+            return StreamRead::nothingRead;
+
+        MemoryBlock block (static_cast<size_t> (size));
+
+        // Cubase 9 might give the incorrect stream size, and a stream may hand out fewer bytes
+        // than asked: (4) each piece goes after the ones before it, and (10) a read is believed
+        // only up to what it was asked for.
+        size_t len = 0;
+
+        while (len < block.getSize())
+        {
+            const auto wanted = static_cast<Steinberg::int32> (block.getSize() - len);
+            Steinberg::int32 bytesRead = 0;
+
+            if (state->read (addBytesToPointer (block.getData(), len), wanted, &bytesRead) != kResultOk || bytesRead <= 0)
+                break;
+
+            len += static_cast<size_t> (jmin (bytesRead, wanted));
+        }
+
+        if (len == 0)
+            return StreamRead::nothingRead;
+
+        block.setSize (len);
+
+        // Adobe Audition CS6 hack to avoid trying to use corrupted streams:
+        if (getHostType().isAdobeAudition())
+            if (block.getSize() >= 5 && memcmp (block.getData(), "VC2!E", 5) == 0)
+                return StreamRead::refused;
+
+        // (3a) The host hears whether the state loaded.
+        return loadStateData (block.getData(), (int) block.getSize()) ? StreamRead::loaded : StreamRead::refused;
+    }
+
+    StreamRead readFromUnknownStream (IBStream* state)
+    {
+        // (10) Read up to one byte past the largest block there can be, and no further: a
+        // stream that reaches that byte is refused, however long it is.
+        constexpr auto mostBytes = wrapped_state::most_wrapped_block_bytes;
+        MemoryOutputStream allData;
+
+        {
+            const size_t bytesPerBlock = 4096;
+            HeapBlock<char> buffer (bytesPerBlock);
+
+            while (allData.getDataSize() <= mostBytes)
+            {
+                const auto wanted = jmin (bytesPerBlock, mostBytes + 1 - allData.getDataSize());
+                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) wanted, &bytesRead);
+
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, jmin (static_cast<size_t> (bytesRead), wanted));
+            }
+        }
+
+        const size_t dataSize = allData.getDataSize();
+
+        if (dataSize == 0)
+            return StreamRead::nothingRead;
+
+        if (dataSize > mostBytes)
+            return StreamRead::refused;
+
+        // (3a) The host hears whether the state loaded.
+        return loadStateData (allData.getData(), (int) dataSize) ? StreamRead::loaded : StreamRead::refused;
+    }]=]
+
+    # 3c, 10. Nothing thrown while a state is read reaches the host, and the unsized path reads
+    # only what the sized one could not read at all.
     [=[
         if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
         {
@@ -362,29 +554,322 @@ orvessandre_patch_juce_file(${vst3_wrapper_file}
 
         return kResultFalse;]=]
     [=[
-        // Orvessandre: nothing thrown while the state is read reaches the host.
+        // Orvessandre (3c): nothing thrown while the state is read reaches the host.
         try
         {
             if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
             {
-                if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
-                    return kResultTrue;
+                auto result = getHostType().isFruityLoops() ? StreamRead::nothingRead
+                                                            : readFromMemoryStream (state);
 
-                if (readFromUnknownStream (state))
-                    return kResultTrue;
+                if (result == StreamRead::nothingRead)
+                    result = readFromUnknownStream (state);
+
+                return result == StreamRead::loaded ? kResultTrue : kResultFalse;
             }
         }
         catch (...) {}
 
-        return kResultFalse;]=])
+        return kResultFalse;]=]
+
+    # 6, 8. Activation: the announced block is bounded in preparePlugin, and nothing thrown
+    # reaches the host.
+    [=[
+        if (willBeActive)
+        {
+            const auto sampleRate = processSetup.sampleRate > 0.0
+                                  ? processSetup.sampleRate
+                                  : getPluginInstance().getSampleRate();
+
+            const auto bufferSize = processSetup.maxSamplesPerBlock > 0
+                                  ? (int) processSetup.maxSamplesPerBlock
+                                  : getPluginInstance().getBlockSize();
+
+            preparePlugin (sampleRate, bufferSize, CallPrepareToPlay::yes);
+        }
+        else
+        {
+            getPluginInstance().releaseResources();
+        }
+
+        return kResultOk;]=]
+    [=[
+        // Orvessandre (8): nothing thrown reaches the host; it is told the activation failed.
+        try
+        {
+            if (willBeActive)
+            {
+                const auto sampleRate = processSetup.sampleRate > 0.0
+                                      ? processSetup.sampleRate
+                                      : getPluginInstance().getSampleRate();
+
+                // (6) Bounded in preparePlugin, whatever was announced.
+                const auto bufferSize = processSetup.maxSamplesPerBlock > 0
+                                      ? (int) processSetup.maxSamplesPerBlock
+                                      : getPluginInstance().getBlockSize();
+
+                preparePlugin (sampleRate, bufferSize, CallPrepareToPlay::yes);
+            }
+            else
+            {
+                getPluginInstance().releaseResources();
+            }
+        }
+        catch (...)
+        {
+            return kResultFalse;
+        }
+
+        return kResultOk;]=]
+
+    # 6, 8. The host's setup: bounded in preparePlugin, and nothing thrown reaches the host.
+    [=[
+        processSetup = newSetup;
+        processContext.sampleRate = processSetup.sampleRate;
+
+        getPluginInstance().setProcessingPrecision (newSetup.symbolicSampleSize == Vst::kSample64
+                                                        ? AudioProcessor::doublePrecision
+                                                        : AudioProcessor::singlePrecision);
+        getPluginInstance().setNonRealtime (newSetup.processMode == Vst::kOffline);
+
+        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+
+        return kResultTrue;]=]
+    [=[
+        processSetup = newSetup;
+        processContext.sampleRate = processSetup.sampleRate;
+
+        // Orvessandre (8): nothing thrown reaches the host; it is told the setup failed.
+        try
+        {
+            getPluginInstance().setProcessingPrecision (newSetup.symbolicSampleSize == Vst::kSample64
+                                                            ? AudioProcessor::doublePrecision
+                                                            : AudioProcessor::singlePrecision);
+            getPluginInstance().setNonRealtime (newSetup.processMode == Vst::kOffline);
+
+            // (6) The rate is the processor's to judge; the largest block is bounded there.
+            preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+        }
+        catch (...)
+        {
+            return kResultFalse;
+        }
+
+        return kResultTrue;]=]
+
+    # 8, 6. Nothing thrown from a reset reaches the host; the tail in samples, from any rate.
+    [=[
+        if (! state)
+            getPluginInstance().reset();
+
+        return kResultTrue;
+    }
+
+    Steinberg::uint32 PLUGIN_API getTailSamples() override
+    {
+        auto tailLengthSeconds = getPluginInstance().getTailLengthSeconds();
+
+        if (tailLengthSeconds <= 0.0 || processSetup.sampleRate <= 0.0)
+            return Vst::kNoTail;
+
+        if (tailLengthSeconds == std::numeric_limits<double>::infinity())
+            return Vst::kInfiniteTail;
+
+        return (Steinberg::uint32) roundToIntAccurate (tailLengthSeconds * processSetup.sampleRate);
+    }]=]
+    [=[
+        // Orvessandre (8): nothing thrown reaches the host; it is told the reset failed.
+        try
+        {
+            if (! state)
+                getPluginInstance().reset();
+        }
+        catch (...)
+        {
+            return kResultFalse;
+        }
+
+        return kResultTrue;
+    }
+
+    Steinberg::uint32 PLUGIN_API getTailSamples() override
+    {
+        auto tailLengthSeconds = getPluginInstance().getTailLengthSeconds();
+        const auto sampleRate = processSetup.sampleRate;
+
+        // Orvessandre (6): a tail or rate that is no finite number above 0 (NaN included) has
+        // no tail in samples; one of 2^32 samples or more is as good as infinite.
+        if (! (tailLengthSeconds > 0.0) || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+            return Vst::kNoTail;
+
+        const auto tailSamples = tailLengthSeconds * sampleRate;
+
+        if (! (tailSamples < (double) Vst::kInfiniteTail))
+            return Vst::kInfiniteTail;
+
+        return (Steinberg::uint32) std::llround (tailSamples);
+    }]=]
+
+    # 7, 8. A block: a negative length is refused untouched, and nothing thrown reaches the
+    # host, whose outputs are cleared then. The original body follows as processHostBlock.
+    [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+]=]
+    [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+
+        // Orvessandre (7): a block of fewer than no samples is refused before any buffer or
+        // parameter is touched.
+        if (data.numSamples < 0)
+            return kInvalidArgument;
+
+        // Orvessandre (8): nothing thrown reaches the host; its outputs are cleared, and it
+        // is told the block failed.
+        try
+        {
+            return processHostBlock (data);
+        }
+        catch (...)
+        {
+            clearHostOutputs (data);
+            return kResultFalse;
+        }
+    }
+
+    // Orvessandre (7, 8): the host's output channels, silenced; the numbers are the host's own.
+    static void clearHostOutputs (Vst::ProcessData& data) noexcept
+    {
+        if (data.outputs == nullptr || data.numSamples <= 0)
+            return;
+
+        for (Steinberg::int32 bus = 0; bus < data.numOutputs; ++bus)
+        {
+            auto& buffers = data.outputs[bus];
+
+            for (Steinberg::int32 channel = 0; channel < buffers.numChannels; ++channel)
+            {
+                if (data.symbolicSampleSize == Vst::kSample64)
+                {
+                    if (buffers.channelBuffers64 != nullptr && buffers.channelBuffers64[channel] != nullptr)
+                        FloatVectorOperations::clear (buffers.channelBuffers64[channel], data.numSamples);
+                }
+                else if (buffers.channelBuffers32 != nullptr && buffers.channelBuffers32[channel] != nullptr)
+                {
+                    FloatVectorOperations::clear (buffers.channelBuffers32[channel], data.numSamples);
+                }
+            }
+        }
+    }
+
+    // Orvessandre (7): the scratch buffers grown to hold a block longer than the host
+    // announced; the only allocation on the audio thread. False, with the buffers holding
+    // nothing, when that fails.
+    bool growBuffersFor (int numSamples) noexcept
+    {
+        preparedSamples = 0;
+
+        try
+        {
+            bufferMapper.prepare (numSamples);
+        }
+        catch (...)
+        {
+            return false;
+        }
+
+        preparedSamples = numSamples;
+        return true;
+    }
+
+    tresult processHostBlock (Vst::ProcessData& data)
+    {
+]=]
+
+    # 7. A block longer than the scratch buffers hold grows them first, then plays whole.
+    [=[
+        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
+        {
+]=]
+    [=[
+        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)
+        {
+            // Orvessandre (7): the host sent a block longer than it announced (or growing
+            // failed before): grown, then played whole; when growing fails, silence.
+            if (data.numSamples > preparedSamples && ! growBuffersFor (data.numSamples))
+            {
+                clearHostOutputs (data);
+                return kResultFalse;
+            }
+
+]=]
+
+    # 6. The scratch buffers and the processor are prepared for the bounded announcement.
+    [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+]=]
+    [=[
+    // Orvessandre (6, 7): the samples each scratch buffer holds; 0 while one may hold fewer.
+    int preparedSamples = 0;
+
+    void preparePlugin (double sampleRate, int announcedBufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        // Orvessandre (6): the host's announcement, bounded, sizes everything here. A longer
+        // block grows the scratch buffers when it comes (7).
+        const auto bufferSize = host_blocks::samples_to_prepare (announcedBufferSize);
+        preparedSamples = 0;
+
+        auto& p = getPluginInstance();
+]=]
+
+    # 6, 7. The scratch buffers' size is known only once they are prepared.
+    [=[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+    }]=]
+    [=[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+        preparedSamples = bufferSize;
+    }]=])
 
 orvessandre_patch_juce_file(${mapping_file}
     # 2. A reference, not a copy that allocates on the audio thread.
     [[const auto mapping = map[busIndex];]]
-    [[const auto& mapping = map[busIndex];]])
+    [[const auto& mapping = map[busIndex];]]
+
+    # 7. A scratch buffer whose allocation failed holds nothing, not pointers into freed memory.
+    [=[
+    void setSize (int numChannels, int blockSize)
+    {
+        buffer.setSize (numChannels, blockSize);
+    }]=]
+    [=[
+    void setSize (int numChannels, int blockSize)
+    {
+        // Orvessandre (7): when the allocation fails, AudioBuffer keeps its old size and
+        // pointers into freed memory, and a later setSize to that size changes nothing. Emptied,
+        // the buffer is allocated anew by the next setSize.
+        try
+        {
+            buffer.setSize (numChannels, blockSize);
+        }
+        catch (...)
+        {
+            buffer = AudioBuffer<FloatType>();
+            throw;
+        }
+    }]=])
 
 orvessandre_patch_juce_file(${lv2_client_file}
-    # 5. The LV2 state string, decoded by a reader that believes no size written in it; 20, the
+    # 5. The LV2 state string, decoded by a reader that believes no size written in it; 11, the
     # bound on the announced largest block.
     [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>]]
     [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
@@ -415,7 +900,7 @@ orvessandre_patch_juce_file(${lv2_client_file}
             return LV2_STATE_ERR_UNKNOWN;
         }]=]
 
-    # 20. The announced largest block, bounded, and no exception out of instantiate.
+    # 11. The announced largest block, bounded, and no exception out of instantiate.
     [[prepare (sampleRate, (int) maxBlockSize);]]
     [[prepare (sampleRate, host_blocks::samples_to_prepare (maxBlockSize));]]
 
@@ -433,7 +918,7 @@ orvessandre_patch_juce_file(${lv2_client_file}
                 return nullptr;
             }]=]
 
-    # 21. A block longer than any before grows the buffer once; what cannot be held is silence.
+    # 12. A block longer than any before grows the buffer once; what cannot be held is silence.
     [=[
     void run (uint32_t numSteps)
     {
@@ -480,7 +965,7 @@ orvessandre_patch_juce_file(${lv2_client_file}
         audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);]=])
 
 orvessandre_patch_juce_file(${lv2_common_file}
-    # 23. A part of an atom object the host left out is no atom to read past.
+    # 14. A part of an atom object the host left out is no atom to read past.
     [[return parseNumericAtom<Target> (atom, atom + 1);]]
     [[return atom != nullptr ? parseNumericAtom<Target> (atom, atom + 1) : Optional<Target>{};]])
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -128,18 +129,25 @@ TEST_F (VST3Host, ProcessesWithoutTouchingTheHeapOnceWarmedUp)
     juce::MidiBuffer midi;
     std::size_t allocations = 0, releases = 0;
 
+    // Hosts send blocks of any length up to the one they announced, and the wrapper checks each
+    // against what its buffers hold.
+    constexpr int lengths[] = { block_size, 1, block_size / 2 + 1, block_size - 1 };
+
     for (int block = 0; block < warm_up_blocks + counted_blocks; ++block)
     {
+        const int length = lengths[(size_t) block % std::size (lengths)];
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), length);
+
         // Every block brings notes and a parameter change, as a played and automated track does.
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, lowest_note + block % notes_in_cycle, (juce::uint8) 100), 0);
         midi.addEvent (juce::MidiMessage::noteOff (1, lowest_note + (block + notes_in_cycle / 2) % notes_in_cycle),
-                       block_size / 2);
+                       length / 2);
         drive->setValue ((float) (block % drive_steps) / (float) drive_steps);
         buffer.clear();
 
         const AllocationCounter counter;
-        instance->processBlock (buffer, midi);
+        instance->processBlock (part, midi);
 
         if (block >= warm_up_blocks)
         {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -25,13 +27,24 @@ namespace
 
     constexpr int32 whole = std::numeric_limits<int32>::max();
 
+    // A stream the wrapper reads with bounds is asked for little more than the largest block it
+    // takes (about 260 KB: the instrument's largest state and the wrapper's largest trailer).
+    constexpr int64 most_bytes_asked = 512 * 1024;
+
+    /** Whether a host's stream tells its size (ISizeableStream), which sends the wrapper down its
+        memory-stream path, the one that allocates what the size says and reads in a loop;
+        without it, the wrapper reads in blocks until the stream ends. */
+    enum class Size { told, untold };
+
     /** A host's stream over a block that hands out at most a piece of it per read, as some hosts'
-        streams do. It tells its size, which is what sends the wrapper down its memory-stream
-        path, the one that reads in a loop. */
+        streams do. It may tell its size, its true one or a size it claims, and it counts the
+        bytes the wrapper asks it for. */
     class PiecewiseStream final : public MemoryStream, public ISizeableStream
     {
     public:
-        PiecewiseStream (const juce::MemoryBlock& bytes, int32 largest_piece) : largest (largest_piece)
+        PiecewiseStream (const juce::MemoryBlock& bytes, int32 largest_piece, Size size = Size::told,
+                         int64 claimed_size = -1)
+            : largest (largest_piece), tells_size (size == Size::told), claimed (claimed_size)
         {
             MemoryStream::write (const_cast<void*> (bytes.getData()), (int32) bytes.getSize(), nullptr);
             MemoryStream::seek (0, kIBSeekSet, nullptr);
@@ -39,12 +52,13 @@ namespace
 
         tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
         {
+            asked += std::max (num_bytes, 0);
             return MemoryStream::read (buffer, std::min (num_bytes, largest), num_read);
         }
 
         tresult PLUGIN_API getStreamSize (int64& size) override
         {
-            size = getSize();
+            size = claimed >= 0 ? claimed : getSize();
             return kResultOk;
         }
 
@@ -56,15 +70,73 @@ namespace
 
         tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
         {
-            QUERY_INTERFACE (iid, object, ISizeableStream::iid, ISizeableStream)
+            if (tells_size)
+                QUERY_INTERFACE (iid, object, ISizeableStream::iid, ISizeableStream)
             return MemoryStream::queryInterface (iid, object);
         }
 
         uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
         uint32 PLUGIN_API release() override { return MemoryStream::release(); }
 
+        int64 asked = 0;
+
     private:
         const int32 largest;
+        const bool tells_size;
+        const int64 claimed;
+    };
+
+    /** A host's stream that never ends: every read is answered in full. It may claim a size.
+        Past 256 MB it ends all the same, so a wrapper that reads on fails the row rather than
+        taking the machine's memory. */
+    class EndlessStream final : public MemoryStream, public ISizeableStream
+    {
+    public:
+        EndlessStream (Size size, int64 claimed_size) : tells_size (size == Size::told), claimed (claimed_size) {}
+
+        tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
+        {
+            constexpr int64 safety_end = 256 * 1024 * 1024;
+            const auto handed = (int32) std::clamp<int64> (std::min<int64> (num_bytes, safety_end - asked), 0, num_bytes);
+            asked += std::max (num_bytes, 0);
+
+            if (handed > 0)
+                std::memset (buffer, 'a', (size_t) handed);
+            if (num_read != nullptr)
+                *num_read = handed;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API seek (int64, int32, int64* result) override
+        {
+            if (result != nullptr)
+                *result = 0;
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API getStreamSize (int64& size) override
+        {
+            size = claimed;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            if (tells_size)
+                QUERY_INTERFACE (iid, object, ISizeableStream::iid, ISizeableStream)
+            return MemoryStream::queryInterface (iid, object);
+        }
+
+        uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
+        uint32 PLUGIN_API release() override { return MemoryStream::release(); }
+
+        int64 asked = 0;
+
+    private:
+        const bool tells_size;
+        const int64 claimed;
     };
 
     // The wrapper's trailer, written here as the wrapper writes it: [int64 0] [private data, a
@@ -107,21 +179,22 @@ namespace
     }
 
     /** Private data as the framework's tree writer lays it out: the type, then the counts. */
-    juce::MemoryBlock private_tree (int properties, int children)
+    juce::MemoryBlock private_tree (int properties, int children, const char* type = private_data_mark)
     {
         juce::MemoryOutputStream out;
-        out.writeString (private_data_mark);
+        out.writeString (type);
         out.writeCompressedInt (properties);
         out.writeCompressedInt (children);
         return out.getMemoryBlock();
     }
 
-    /** A chain of trees, one inside the other, five bytes a level in the wrapper's own type. */
-    juce::MemoryBlock nested_trees (int levels)
+    /** A chain of trees, one inside the other: nineteen bytes a level in the wrapper's own type,
+        five in a type of one letter. */
+    juce::MemoryBlock nested_trees (int levels, const char* type = private_data_mark)
     {
         juce::MemoryOutputStream out;
         for (int level = 1; level <= levels; ++level)
-            out << private_tree (0, level < levels ? 1 : 0);
+            out << private_tree (0, level < levels ? 1 : 0, type);
         return out.getMemoryBlock();
     }
 
@@ -153,9 +226,13 @@ namespace
         }
 
         /** Hands the component a block through a host stream, as a host restoring a project. */
-        tresult load (const juce::MemoryBlock& block, int32 largest_piece = whole)
+        tresult load (const juce::MemoryBlock& block, int32 largest_piece = whole, Size size = Size::told)
         {
-            const auto stream = owned (new PiecewiseStream (block, largest_piece));
+            return load_from (owned (new PiecewiseStream (block, largest_piece, size)));
+        }
+
+        tresult load_from (IBStream* stream)
+        {
             const auto start = Clock::now();
             const auto result = component->setState (stream);
             EXPECT_LT (Clock::now() - start, prompt);
@@ -230,8 +307,10 @@ TEST_F (VST3HostState, ADamagedTrailerIsRefusedPromptlyAndLeavesWhatItCannotVouc
           ending_in (juce::MemoryBlock (std::string (40, 'a').data(), 40), size_far_outside), unchanged, kResultFalse },
         { "the wrapper's own private data, with no room before it for the zero that precedes it",
           ending_in (changed_parts.private_data, changed_parts.private_data.getSize()), unchanged, kResultFalse },
-        { "private data nested deeper than the framework's reader has stack for",
-          with_trailer (instrument, nested_trees (100000)), instrument_loaded, kResultTrue },
+        { "private data nested deeper than the framework's reader has stack for, in a block the wrapper takes",
+          with_trailer (instrument, nested_trees (45000, "a")), instrument_loaded, kResultTrue },
+        { "private data nested 100000 deep, making the block longer than any the wrapper takes",
+          with_trailer (instrument, nested_trees (100000)), unchanged, kResultFalse },
         { "private data of 2^31 - 1 children", with_trailer (instrument, private_tree (0, most_count)), instrument_loaded, kResultTrue },
         { "private data of 2^31 - 1 properties", with_trailer (instrument, private_tree (most_count, 0)), instrument_loaded, kResultTrue },
     };
@@ -245,5 +324,96 @@ TEST_F (VST3HostState, ADamagedTrailerIsRefusedPromptlyAndLeavesWhatItCannotVouc
         // A block refused whole is reported to the host as a failure.
         EXPECT_EQ (load (c.block), c.told);
         EXPECT_EQ (saved(), c.expected);
+    }
+}
+
+TEST_F (VST3HostState, TheHostIsToldWhetherTheInstrumentTookTheState)
+{
+    // As in the rows above: the instance has a setting and the bypass other than the state's.
+    drive->setValueNotifyingHost (0.5f);
+    const auto changed = saved();
+    drive->setValueNotifyingHost (0.0f);
+    instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+    const auto before = saved();
+
+    const auto parts = taken_apart (changed);
+
+    // The instrument's own document, its last closing tag broken, behind the wrapper's intact
+    // trailer: the trailer's bypass must not load without the state it came with.
+    auto damaged = parts.instrument;
+    const std::string_view bytes (static_cast<const char*> (damaged.getData()), damaged.getSize());
+    const auto last_closing_tag = bytes.rfind ("</");
+    ASSERT_NE (last_closing_tag, std::string_view::npos);
+    damaged[last_closing_tag + 1] = '!';
+
+    const std::string no_state = "Forty-eight bytes of text and no state in them.\n";
+    ASSERT_EQ (no_state.size(), 48u);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        tresult told;
+        const juce::MemoryBlock& expected;
+    } cases[] = {
+        { "text that is no state", juce::MemoryBlock (no_state.data(), no_state.size()), kResultFalse, before },
+        { "the instrument's document damaged", with_trailer (damaged, parts.private_data), kResultFalse, before },
+        { "the instrument's own state", changed, kResultTrue, changed },
+    };
+
+    for (const auto size : { Size::told, Size::untold })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.what << (size == Size::told ? ", sized stream" : ", stream without a size"));
+            ASSERT_EQ (load (before), kResultTrue);
+            ASSERT_EQ (saved(), before);
+
+            EXPECT_EQ (load (c.block, whole, size), c.told);
+            EXPECT_EQ (saved(), c.expected);
+        }
+}
+
+TEST_F (VST3HostState, AHostStreamIsReadNoFurtherThanTheLargestStateBlock)
+{
+    drive->setValueNotifyingHost (0.5f);
+    const auto changed = saved();
+    drive->setValueNotifyingHost (0.0f);
+    const auto before = saved();
+
+    constexpr int64 gigabyte = 1024 * 1024 * 1024;
+
+    // Streams that never end are refused, having been asked for little more than the largest
+    // block; one that claims a size is not believed beyond that either.
+    const struct
+    {
+        const char* what;
+        Size size;
+        int64 claimed;
+    } endless[] = {
+        { "without a size", Size::untold, 0 },
+        { "claiming 100 MB less a byte", Size::told, 100 * 1024 * 1024 - 1 },
+        { "claiming 1.5 GB", Size::told, 3 * gigabyte / 2 },
+    };
+
+    for (const auto& c : endless)
+    {
+        SCOPED_TRACE (testing::Message() << "a stream that never ends, " << c.what);
+        const auto stream = owned (new EndlessStream (c.size, c.claimed));
+        EXPECT_EQ (load_from (stream), kResultFalse);
+        EXPECT_LE (stream->asked, most_bytes_asked);
+        EXPECT_EQ (saved(), before);
+    }
+
+    // Some hosts claim junk sizes: the instrument's state behind one still loads, read with
+    // the same bound.
+    for (const int64 claimed : { int64 (50 * 1024 * 1024), 3 * gigabyte / 2 })
+    {
+        SCOPED_TRACE (testing::Message() << "the instrument's state in a stream claiming " << claimed << " bytes");
+        ASSERT_EQ (load (before), kResultTrue);
+
+        const auto stream = owned (new PiecewiseStream (changed, whole, Size::told, claimed));
+        EXPECT_EQ (load_from (stream), kResultTrue);
+        EXPECT_LE (stream->asked, most_bytes_asked);
+        EXPECT_EQ (saved(), changed);
     }
 }
