@@ -113,7 +113,9 @@
 #    its MIDI events and the host's settings come once, at their places, and the buffer grows
 #    once for each new longest block, not on every one. A block the buffer cannot hold (beyond an
 #    int, or memory refused) and anything thrown while a block runs leave silence in the outputs,
-#    and nothing thrown reaches the host.
+#    and nothing thrown reaches the host. A buffer that failed to grow keeps pointers into memory
+#    it let go and believes it holds what it asked for, so it is replaced by an empty one, which
+#    the next block allocates anew.
 #
 # 13. juce_LV2_Client.cpp, restore (in fix 5's replacement): the block goes to the instrument
 #    through wrapped_state::restore_instrument_state, and a block the instrument refuses is
@@ -942,7 +944,12 @@ orvessandre_patch_juce_file(${lv2_client_file}
                 return;
             }
         }
-        catch (...) {}
+        catch (...)
+        {
+            // A buffer whose growing failed keeps pointers into the memory it let go, and
+            // believes it holds what it asked for: it starts anew with the next block.
+            audio = AudioBuffer<float>();
+        }
 
         clear_outputs (numSteps);
     }
@@ -961,8 +968,10 @@ orvessandre_patch_juce_file(${lv2_client_file}
 
         // Orvessandre: every block writes the buffer anew, so its contents need not be kept;
         // then it is compared with what it holds, not with the last block's length, and grows,
-        // allocating on the audio thread, only for a block longer than any before.
-        audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);]=])
+        // allocating on the audio thread, only for a block longer than any before. Its channels
+        // are counted as when it was prepared, since a buffer that failed to grow has none.
+        const auto numChannels = jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+        audio.setSize (numChannels, static_cast<int> (numSteps), false, false, true);]=])
 
 orvessandre_patch_juce_file(${lv2_common_file}
     # 14. A part of an atom object the host left out is no atom to read past.
