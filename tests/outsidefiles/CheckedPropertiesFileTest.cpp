@@ -1,4 +1,5 @@
 #include "outsidefiles/CheckedPropertiesFile.h"
+#include "support/FrameworkSettings.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,23 @@ TEST (CheckedPropertiesFile, AMultiByteCharacterAcrossTheFrameworksFirstReadingE
     const CheckedPropertiesFile file (place, {}, most_bytes, checked);
     EXPECT_FALSE (file.refused());
     EXPECT_EQ (file.values().getIntValue ("width"), 1350);
+}
+
+TEST (CheckedPropertiesFile, AValueTheFrameworkHoldsAsAnElementReadsBackAsThatElement)
+{
+    // The Standalone keeps its audio devices and MIDI inputs this way, and reads them back as
+    // the element they were written from.
+    const TemporaryFolder temporary;
+    const auto place = temporary.folder.getChildFile ("Orvessandre.settings");
+    const auto setup = framework_settings::audio_setup (2);
+    const auto written = framework_settings::write (place, [&setup] (juce::PropertySet& values) { values.setValue ("audioSetup", &setup); });
+    ASSERT_NE (written.find ("<DEVICESETUP"), std::string::npos) << written;
+
+    const CheckedPropertiesFile file (place, {}, most_bytes, checked);
+    ASSERT_FALSE (file.refused());
+    const auto read = file.values().getXmlValue ("audioSetup");
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&setup, false)) << read->toString();
 }
 
 TEST (CheckedPropertiesFile, SavesOnItsOwnAfterTheDelayTheOptionsGive)

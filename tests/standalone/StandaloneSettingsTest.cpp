@@ -1,5 +1,6 @@
 #include "processor/OrvessandreAudioProcessor.h"
 #include "standalone/StandaloneSettings.h"
+#include "support/FrameworkSettings.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,23 @@ namespace
         const auto as_written = value ("filterState", saved_state) + value ("lastStateFile", "/home/me/a&lt;b.state")
                                 + audio_setup + value ("shouldMuteInput", "1") + value ("windowX", "189");
 
+        // The same through the framework's own writers, with a MIDI input for each of sixteen
+        // devices: a studio's, or one person's over the years, since an input is kept while its
+        // device is away.
+        const TemporaryFolder temporary;
+        const auto sixteen_midi_inputs = framework_settings::audio_setup (16);
+        const auto written_by_the_framework = framework_settings::write (temporary.folder.getChildFile ("Orvessandre.settings"),
+                                                                         [&] (juce::PropertySet& values)
+        {
+            values.setValue ("filterState", juce::String (saved_state));
+            values.setValue ("lastStateFile", "/home/me/a<b.state");
+            values.setValue ("audioSetup", &sixteen_midi_inputs);
+            values.setValue ("shouldMuteInput", true);
+            values.setValue ("windowX", 189);
+            values.setValue ("windowY", 77);
+        });
+        ASSERT_NE (written_by_the_framework.find ("<MIDIINPUT"), std::string::npos) << "the audio setup held as an element";
+
         const auto ones = [] (size_t count) { return std::string (count, '1'); };
 
         const struct
@@ -42,6 +60,7 @@ namespace
             bool taken;
         } cases[] = {
             { "as the Standalone writes it", settings (as_written), true },
+            { "as the framework writes it, with sixteen MIDI inputs", written_by_the_framework, true },
             { "an instruction followed by text", "<PROPERTIES><?a?>x</PROPERTIES>", false },
             { "a filter state of negative size", settings (value ("filterState", "-1.AAAA")), false },
             { "a filter state whose size wraps", settings (value ("filterState", "99999999999999.AAAA")), false },
