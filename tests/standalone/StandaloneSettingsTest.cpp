@@ -1,3 +1,4 @@
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "processor/OrvessandreAudioProcessor.h"
 #include "standalone/StandaloneSettings.h"
 #include "support/FrameworkSettings.h"
@@ -6,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace
@@ -99,6 +104,43 @@ namespace
         EXPECT_EQ (standalone_settings::set_aside_message (place, place.getSiblingFile ("Orvessandre.settings.refused")),
                    juce::String (told) + " The file is kept as \"/home/me/.config/Orvessandre.settings.refused\".");
         EXPECT_EQ (standalone_settings::set_aside_message (place, {}), told) << "when it could not be moved";
+    }
+
+    TEST (StandaloneSettings, ARefusedSettingsFileIsToldOfEvenWhenItCannotBeMovedAsideAndAFolderIsLeftAlone)
+    {
+        // A name as long as a file's may be: no name beside it that says it was refused fits,
+        // so the move fails whoever runs the test, root too.
+        const auto longest_name = std::string (NAME_MAX - std::strlen (".settings"), 's') + ".settings";
+
+        const struct
+        {
+            const char* what;
+            std::string name;
+            std::function<void (const juce::File&)> make;
+            bool told;
+        } cases[] = {
+            { "a refused file that cannot be moved aside", longest_name,
+              // Written in place: the framework's replacing writes a longer name first.
+              [] (const juce::File& place) { ASSERT_TRUE (place.appendText ("<PROPERTIES><?a?>x</PROPERTIES>")); }, true },
+            // A folder holds no settings, and the framework leaves it alone.
+            { "a folder", "Orvessandre.settings", [] (const juce::File& place) { ASSERT_TRUE (place.createDirectory()); }, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const TemporaryFolder temporary;
+            const auto place = temporary.folder.getChildFile (c.name);
+            c.make (place);
+
+            const CheckedPropertiesFile settings (place, {}, standalone_settings::most_bytes, standalone_settings::settings_document);
+            ASSERT_TRUE (settings.refused());
+
+            const auto not_read = place.getFullPathName().quoted() + " could not be read, so Orvessandre starts on its defaults.";
+            EXPECT_EQ (standalone_settings::set_aside_refused (settings), c.told ? std::optional (not_read) : std::nullopt);
+            EXPECT_TRUE (place.exists()) << "left where it was";
+            EXPECT_EQ (temporary.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "and nothing beside it";
+        }
     }
 
     TEST (StandaloneSettings, ARefusedStateFileIsNamedAndToldWhy)
