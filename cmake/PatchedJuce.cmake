@@ -39,8 +39,46 @@
 #    wrapped_state::decode_state_string, which takes only what the framework writes, for a block
 #    no larger than a state may be, and keeps anything thrown inside the plug-in.
 #
-# Fixes 3 to 5 call the plug-in's own processor/WrappedState.h, so the copied wrappers include
-# it; its fuzz target holds those readers to the framework's own.
+# 20. juce_LV2_Client.cpp, instantiate and the LV2PluginInstance it makes: the host announces its
+#    largest block in the maxBlockLength option, read as an int64, cast to int and handed to
+#    AudioBuffer::setSize as it stood: 0 sized a buffer that the first block grew on the audio
+#    thread, a negative length (or a Long the cast made one) crashed the host, and a huge one
+#    asked for gigabytes. The fix prepares the processor and sizes the buffer for
+#    host_blocks::samples_to_prepare of the announced length, and an instance that cannot be made
+#    (memory refused, anything thrown) is answered with none, where an exception went through the
+#    C callback and aborted the host. The sample rate goes on as it stands: the processor
+#    prepares nothing at a rate it cannot play at and stays silent, and the wrapper's other use
+#    of it, the play head's time in seconds, is a division in doubles whose infinity or NaN the
+#    instrument never reads. activate and deactivate do nothing here, so throw nothing.
+#
+# 21. juce_LV2_Client.cpp, run: the buffer each block is copied through was resized to every
+#    block keeping its contents, and AudioBuffer then compares with the last block's length, not
+#    with what it holds: a block after a shorter one reallocated on the audio thread, within the
+#    announced length too. A block of more than 2^31 - 1 samples became a negative length, and
+#    memory refused threw std::bad_alloc into the host. The fix resizes without keeping the
+#    contents, which every block writes anew, so only a block longer than any before grows the
+#    buffer: the one allocation on the audio thread, made when the host sends more than it
+#    announced. Growing rather than running the block in pieces of the prepared length keeps the
+#    host's block one block for the processor, which renders any length in pieces of its own:
+#    its MIDI events and the host's settings come once, at their places, and the buffer grows
+#    once for each new longest block, not on every one. A block the buffer cannot hold (beyond an
+#    int, or memory refused) and anything thrown while a block runs leave silence in the outputs,
+#    and nothing thrown reaches the host.
+#
+# 22. juce_LV2_Client.cpp, restore (in fix 5's replacement): the block goes to the instrument
+#    through wrapped_state::restore_instrument_state, and a block the instrument refuses is
+#    answered LV2_STATE_ERR_UNKNOWN, where the host was told of success whatever the instrument
+#    did. LV2 has no status for a value of the right type that the plug-in cannot take; the
+#    strings fix 5 refuses get the same answer.
+#
+# 23. juce_audio_processors/format_types/juce_LV2Common.h, NumericAtomParser::parseNumericAtom:
+#    the LV2 client reads a host's transport position by looking up each of its parts, and every
+#    part is optional; for one the host left out it computed the place after a null atom before
+#    looking, undefined behaviour that a sanitizer build stops on. The fix looks first.
+#
+# Fixes 3 to 5 and 22 call the plug-in's own processor/WrappedState.h, and fix 20 its
+# processor/HostBlocks.h, so the copied wrappers include them; the fuzz target of the first holds
+# its readers to the framework's own.
 #
 # Later JUCE 7 releases do fixes 1 and 2 themselves (a single erase, a reference); the others
 # were not checked against a later release, where only 7.0.5 is at hand. Moving to another
@@ -147,6 +185,7 @@ endfunction()
 set(vst3_wrapper_file juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
 set(mapping_file juce_audio_processors/format_types/juce_VST3Common.h)
 set(lv2_client_file juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+set(lv2_common_file juce_audio_processors/format_types/juce_LV2Common.h)
 
 # Makes destination a copy of one of the package's folders, except for the files listed after
 # EXCEPT, which are written from their originals elsewhere, and makes the build configure again
@@ -195,7 +234,7 @@ function(orvessandre_mirror_juce_folder source destination)
 endfunction()
 
 orvessandre_mirror_juce_folder("${system_juce_modules}" "${patched_juce_dir}/modules"
-                               EXCEPT ${vst3_wrapper_file} ${mapping_file} ${lv2_client_file})
+                               EXCEPT ${vst3_wrapper_file} ${mapping_file} ${lv2_client_file} ${lv2_common_file})
 
 orvessandre_patch_juce_file(${vst3_wrapper_file}
     # 1. One registration of the host's run loop goes with a closed editor, not all of them.
@@ -345,9 +384,11 @@ orvessandre_patch_juce_file(${mapping_file}
     [[const auto& mapping = map[busIndex];]])
 
 orvessandre_patch_juce_file(${lv2_client_file}
-    # 5. The LV2 state string, decoded by a reader that believes no size written in it.
+    # 5. The LV2 state string, decoded by a reader that believes no size written in it; 20, the
+    # bound on the announced largest block.
     [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>]]
     [[#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <processor/HostBlocks.h>
 #include <processor/WrappedState.h>]]
 
     [=[
@@ -357,7 +398,8 @@ orvessandre_patch_juce_file(${lv2_client_file}
         processor->setStateInformation (block.getData(), (int) block.getSize());]=]
     [=[
         // Orvessandre: the string is decoded by a reader that believes no size written in it,
-        // and nothing thrown leaves this callback for the host.
+        // a block the instrument refuses is answered as refused, and nothing thrown leaves this
+        // callback for the host.
         try
         {
             const auto block = wrapped_state::decode_state_string ({ static_cast<const char*> (data), size });
@@ -365,12 +407,82 @@ orvessandre_patch_juce_file(${lv2_client_file}
             if (! block)
                 return LV2_STATE_ERR_UNKNOWN;
 
-            processor->setStateInformation (block->getData(), (int) block->getSize());
+            if (! wrapped_state::restore_instrument_state (*processor, block->getData(), (int) block->getSize()))
+                return LV2_STATE_ERR_UNKNOWN;
         }
         catch (...)
         {
             return LV2_STATE_ERR_UNKNOWN;
-        }]=])
+        }]=]
+
+    # 20. The announced largest block, bounded, and no exception out of instantiate.
+    [[prepare (sampleRate, (int) maxBlockSize);]]
+    [[prepare (sampleRate, host_blocks::samples_to_prepare (maxBlockSize));]]
+
+    [=[
+            return new LV2PluginInstance { sampleRate, *blockSize, pathToBundle, *mapFeature };]=]
+    [=[
+            // Orvessandre: an instance that cannot be made is none, and nothing thrown while
+            // making it reaches the host.
+            try
+            {
+                return new LV2PluginInstance { sampleRate, *blockSize, pathToBundle, *mapFeature };
+            }
+            catch (...)
+            {
+                return nullptr;
+            }]=]
+
+    # 21. A block longer than any before grows the buffer once; what cannot be held is silence.
+    [=[
+    void run (uint32_t numSteps)
+    {
+        // If this is hit, the host is trying to process more samples than it told us to prepare
+        jassert (static_cast<int> (numSteps) <= processor->getBlockSize());
+
+        midi.clear();
+        playHead.invalidate();
+        audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);]=]
+    [=[
+    // Orvessandre: a block longer than the host announced is played whole, the buffer grown for
+    // it (below). One the buffer cannot hold, or anything thrown while it runs, leaves silence in
+    // the outputs, and nothing thrown reaches the host.
+    void run (uint32_t numSteps)
+    {
+        try
+        {
+            if (numSteps <= (uint32_t) std::numeric_limits<int>::max())
+            {
+                run_block (numSteps);
+                return;
+            }
+        }
+        catch (...) {}
+
+        clear_outputs (numSteps);
+    }
+
+    void clear_outputs (uint32_t numSteps) noexcept
+    {
+        for (auto i = 0, end = processor->getTotalNumOutputChannels(); i < end; ++i)
+            if (const auto ptr = ports.getBufferForAudioOutput (i))
+                std::fill (ptr, ptr + numSteps, 0.0f);
+    }
+
+    void run_block (uint32_t numSteps)
+    {
+        midi.clear();
+        playHead.invalidate();
+
+        // Orvessandre: every block writes the buffer anew, so its contents need not be kept;
+        // then it is compared with what it holds, not with the last block's length, and grows,
+        // allocating on the audio thread, only for a block longer than any before.
+        audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);]=])
+
+orvessandre_patch_juce_file(${lv2_common_file}
+    # 23. A part of an atom object the host left out is no atom to read past.
+    [[return parseNumericAtom<Target> (atom, atom + 1);]]
+    [[return atom != nullptr ? parseNumericAtom<Target> (atom, atom + 1) : Optional<Target>{};]])
 
 # The package's CMake folder, with its configuration pointed at the copied modules.
 orvessandre_mirror_juce_folder("${ORVESSANDRE_SYSTEM_JUCE_DIR}" "${patched_juce_dir}/cmake"

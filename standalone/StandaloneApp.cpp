@@ -5,7 +5,6 @@
 #include "standalone/StandaloneSettings.h"
 
 #include "outsidefiles/CheckedPropertiesFile.h"
-#include "outsidefiles/SmallFile.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -75,17 +74,14 @@ namespace
                 if (chosen == juce::File())
                     return;
 
-                const auto file_read = read_small_regular_file (chosen, standalone_settings::most_state_file_bytes());
-                if (! file_read)
+                if (const auto refusal = standalone_settings::load_saved_state (*holder.processor, chosen))
                 {
-                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                            standalone_settings::refusal_message (chosen, file_read.refusal));
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"), *refusal);
                     return;
                 }
 
-                // Only a file that was read is remembered: the next dialog opens on it.
+                // Only a state that loaded is remembered: the next dialog opens on it.
                 holder.setLastFile (chooser);
-                holder.processor->setStateInformation (file_read.bytes.getData(), (int) file_read.bytes.getSize());
             });
         }
     };

@@ -83,5 +83,17 @@ namespace standalone_settings
         return name + " could not be read.";
     }
 
+    std::optional<juce::String> load_saved_state (juce::AudioProcessor& processor, const juce::File& chosen)
+    {
+        const auto file_read = read_small_regular_file (chosen, most_state_file_bytes());
+        if (! file_read)
+            return refusal_message (chosen, file_read.refusal);
+
+        if (! wrapped_state::restore_instrument_state (processor, file_read.bytes.getData(), (int) file_read.bytes.getSize()))
+            return chosen.getFullPathName().quoted() + " holds no saved state of " JucePlugin_Name ".";
+
+        return {};
+    }
+
     juce::int64 most_state_file_bytes() { return (juce::int64) wrapped_state::most_state_block_bytes; }
 }

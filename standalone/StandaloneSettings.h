@@ -9,6 +9,7 @@
 #include <string_view>
 
 class CheckedPropertiesFile;
+namespace juce { class AudioProcessor; }
 
 /** What the Standalone reads from outside: its settings file, which the framework's Standalone
     reads at start-up and parses again value by value, and the saved states "Load a saved
@@ -44,6 +45,10 @@ namespace standalone_settings
 
     /** What the user is told when a chosen file is not read as a saved state. */
     juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why);
+
+    /** Loads a saved state chosen in "Load a saved state..." into the processor. Returns what the
+        user is told when it was not loaded, and then nothing has changed; nothing when it was. */
+    std::optional<juce::String> load_saved_state (juce::AudioProcessor& processor, const juce::File& chosen);
 
     /** The largest saved state "Load a saved state..." reads: the instrument's largest state. */
     juce::int64 most_state_file_bytes();

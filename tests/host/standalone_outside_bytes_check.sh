@@ -49,10 +49,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The desktop's file dialog, played by a script: the framework runs "zenity" found on PATH and
-# takes what it prints as the chosen file. No answer cancels.
+# takes what it prints as the chosen file. No answer cancels. The framework opens the dialog on
+# the file it remembers by starting it in that file's folder with the file's name, which the
+# script writes down once it has taken its answer, so the next answer can be written then.
 dialog="$work/dialog"
 mkdir "$dialog"
-printf '#!/bin/sh\nexec cat "$(dirname "$0")/answer"\n' > "$dialog/zenity"
+cat > "$dialog/zenity" <<'SCRIPT'
+#!/bin/sh
+chosen=$(cat "$(dirname "$0")/answer")
+for argument in "$@"; do
+    case $argument in
+        --filename=*) printf '%s/%s\n' "$PWD" "${argument#--filename=}" > "$(dirname "$0")/opened_on" ;;
+    esac
+done
+printf '%s\n' "$chosen"
+SCRIPT
 chmod +x "$dialog/zenity"
 # A KDE session would have the framework run kdialog instead.
 unset KDE_FULL_SESSION
@@ -202,8 +213,16 @@ save_state() {
 }
 
 load_state() {
+    rm -f "$dialog/opened_on"
     answer "$1"
     choose_option "$load_item_ups"
+}
+
+# The file "Load a saved state..." opens on, which is the one the Standalone remembers.
+remembered_file() {
+    load_state ""
+    await "$alert_wait_ms" "no dialog for loading" test -f "$dialog/opened_on"
+    cat "$dialog/opened_on"
 }
 
 amp_fader_picture() {
@@ -334,6 +353,13 @@ chosen_empty_file() {
     echo "$1/chosen.state"
 }
 
+# Small, regular and readable, but no saved state: the framework hands it to the instrument,
+# which refuses it, and says nothing.
+chosen_text_file() {
+    printf 'Some notes, no saved state.\n' > "$1/notes.txt"
+    echo "$1/notes.txt"
+}
+
 # Starts on the changed instrument, so that a load that went through would show.
 start_on_the_changed_state() {
     home=$(new_home)
@@ -344,13 +370,17 @@ start_on_the_changed_state() {
 
 refused_load_row() {
     start_on_the_changed_state
-    local chosen
+    local chosen remembered
     chosen=$("$1" "$home")
+    remembered=$(remembered_file)
 
     load_state "$chosen"
     await "$alert_wait_ms" "no alert \"Error whilst loading\"" shows "Error whilst loading"
     echo "  refused after $waited_ms ms"
     dismiss "Error whilst loading"
+
+    # The next dialog opens where the last one that loaded did.
+    [ "$(remembered_file)" = "$remembered" ] || fail "the refused file is remembered as the last state file"
 
     # Still answering, and the instrument as it was, now and in what it saves on closing.
     save_state "$home/after.state"
@@ -419,6 +449,7 @@ row "load: /dev/zero" refused_load_row chosen_device_of_zeros
 row "load: a named pipe" refused_load_row chosen_named_pipe
 row "load: a file of 300 KB" refused_load_row chosen_file_too_large
 row "load: an empty file" refused_load_row chosen_empty_file
+row "load: a text file" refused_load_row chosen_text_file
 row "load: a saved state" good_load_row
 
 echo "all rows in $(( $(now_ms) - script_started )) ms"

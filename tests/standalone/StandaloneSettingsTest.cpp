@@ -160,4 +160,53 @@ namespace
         for (const auto& c : cases)
             EXPECT_EQ (standalone_settings::refusal_message (chosen, c.why), c.says);
     }
+    // The framework's "Save current state..." writes the instrument's state block as it stands.
+    TEST (StandaloneSettings, AChosenFileLoadsOnlyWhenItHoldsASavedState)
+    {
+        const TemporaryFolder temporary;
+        const auto write = [&] (const char* name, const juce::MemoryBlock& bytes)
+        {
+            const auto file = temporary.folder.getChildFile (name);
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+            return file;
+        };
+
+        const auto state_of = [] (juce::AudioProcessor& processor)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            return state;
+        };
+
+        OrvessandreAudioProcessor changed;
+        changed.parameter_state.getParameter ("drive")->setValueNotifyingHost (0.5f);
+        const auto changed_state = state_of (changed);
+
+        // A preset file holds the same tree as a document, not as a state block.
+        const auto preset_text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+                               + changed.parameter_state.copyState().toXmlString();
+
+        const struct
+        {
+            juce::File chosen;
+            std::optional<juce::String> told;
+        } cases[] = {
+            { write ("changed.state", changed_state), std::nullopt },
+            { write ("notes.txt", juce::MemoryBlock ("Some notes, no saved state.\n", 28)),
+              temporary.folder.getChildFile ("notes.txt").getFullPathName().quoted() + " holds no saved state of Orvessandre." },
+            { write ("drone.opst", juce::MemoryBlock (preset_text.toRawUTF8(), preset_text.getNumBytesAsUTF8())),
+              temporary.folder.getChildFile ("drone.opst").getFullPathName().quoted() + " holds no saved state of Orvessandre." },
+            { juce::File ("/dev/zero"), "\"/dev/zero\" is not a regular file, so it holds no saved state." },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.chosen.getFullPathName());
+            OrvessandreAudioProcessor processor;
+            const auto before = state_of (processor);
+
+            EXPECT_EQ (standalone_settings::load_saved_state (processor, c.chosen), c.told);
+            EXPECT_EQ (state_of (processor), c.told ? before : changed_state);
+        }
+    }
 }
