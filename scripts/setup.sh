@@ -5,7 +5,8 @@
 #                           build the tests again with ThreadSanitizer and run the concurrency tests,
 #                           and once more with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
 #                           and run every test there, with the fuzz targets replaying their corpora,
-#                           then fuzz the check in front of the XML parser for a minute
+#                           then fuzz the check in front of the XML parser for a minute and the
+#                           formats' readers of host states for half a minute
 #   scripts/setup.sh run    install what the build needs, build the Standalone and start it
 #
 # Safe to run again: packages already present are not reinstalled, and the build is incremental.
@@ -83,20 +84,25 @@ run_address_sanitizer_tests() {
         --target orvessandre_tests orvessandre_fuzz_host_state orvessandre_fuzz_preset_text orvessandre_fuzz_xml_shape \
         orvessandre_fuzz_wrapped_state Orvessandre_VST3 Orvessandre_LV2 orvessandre_host_test orvessandre_lv2_host_test
     ctest --test-dir "$asan_build_dir" --output-on-failure --parallel "$(nproc)"
-    fuzz_shape_walk_for_a_minute
+    # A replay only tries the inputs already known. From their corpora, a minute on the walk
+    # against the parser finds a tag the two read differently within seconds, and half a minute
+    # on the formats' readers a state string decoded past its block's end.
+    fuzz_from_corpus orvessandre_fuzz_xml_shape xml_shape 60 state.dict
+    fuzz_from_corpus orvessandre_fuzz_wrapped_state wrapped_state 30
 }
 
-# A replay only tries the inputs already known; a minute of fuzzing the walk against the parser
-# from its corpus finds a tag the two read differently within seconds. What it finds new stays
-# in the build folder, never in the repository's corpus. An input that crashes or hangs is kept
-# there too and fails the run.
-fuzz_shape_walk_for_a_minute() {
-    local scratch=$asan_build_dir/fuzz/minute
+# Fuzzes a target from its corpus for some seconds, with a dictionary from fuzz/ if given:
+#   fuzz_from_corpus <target> <corpus> <seconds> [dictionary]
+# What it finds new stays in the build folder, in fuzz/fuzzed/<corpus>, never in the
+# repository's corpus. An input that crashes or hangs is kept there too and fails the run.
+fuzz_from_corpus() {
+    local target=$1 corpus=$2 seconds=$3 dictionary=${4:-}
+    local scratch=$asan_build_dir/fuzz/fuzzed/$corpus
     rm -rf "$scratch"
     mkdir -p "$scratch/new_inputs"
-    "$asan_build_dir/fuzz/orvessandre_fuzz_xml_shape" -max_total_time=60 -timeout=10 \
-        -dict="$root/fuzz/state.dict" -artifact_prefix="$scratch/" \
-        "$scratch/new_inputs" "$root/fuzz/corpus/xml_shape"
+    "$asan_build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+        ${dictionary:+-dict="$root/fuzz/$dictionary"} -artifact_prefix="$scratch/" \
+        "$scratch/new_inputs" "$root/fuzz/corpus/$corpus"
 }
 
 # The Standalone needs a display that answers; a stale DISPLAY would crash it at start-up.

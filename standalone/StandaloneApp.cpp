@@ -102,15 +102,13 @@ namespace
 
             // What was refused is kept where the user can find it, out of the framework's way:
             // it may hold the last session's state. The instrument starts on its defaults.
-            const bool refused_a_file = settings->refused() && ! settings->location().isDirectory();
-            const auto set_aside = refused_a_file ? standalone_settings::set_aside (settings->location()) : juce::File();
+            const auto told = standalone_settings::set_aside_refused (*settings);
 
             window = std::make_unique<StandaloneWindow> (getApplicationName(), &settings->values());
             window->setVisible (true);
 
-            if (refused_a_file)
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Settings not read"),
-                                                        standalone_settings::set_aside_message (settings->location(), set_aside));
+            if (told)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Settings not read"), *told);
         }
 
         void shutdown() override

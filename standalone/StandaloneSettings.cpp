@@ -57,6 +57,15 @@ namespace standalone_settings
         return set_aside == juce::File() ? told : told + " The file is kept as " + set_aside.getFullPathName().quoted() + ".";
     }
 
+    std::optional<juce::String> set_aside_refused (const CheckedPropertiesFile& settings)
+    {
+        const auto& place = settings.location();
+        if (! settings.refused() || place.isDirectory())
+            return {};
+
+        return set_aside_message (place, set_aside (place));
+    }
+
     juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why)
     {
         const auto name = chosen.getFullPathName().quoted();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+class CheckedPropertiesFile;
 namespace juce { class AudioProcessor; }
 
 /** What the Standalone reads from outside: its settings file, which the framework's Standalone
@@ -36,6 +37,11 @@ namespace standalone_settings
     /** What the user is told when the settings file was refused, and where it went (nowhere
         when it could not be moved). */
     juce::String set_aside_message (const juce::File& refused, const juce::File& set_aside);
+
+    /** Moves the settings file aside when it was refused, and returns what the user is to be
+        told of it, even when it could not be moved; nothing when nothing was refused, or the
+        place holds a folder, which the framework leaves alone and which held no settings. */
+    std::optional<juce::String> set_aside_refused (const CheckedPropertiesFile& settings);
 
     /** What the user is told when a chosen file is not read as a saved state. */
     juce::String refusal_message (const juce::File& chosen, SmallFile::Refusal why);

@@ -3,6 +3,7 @@
 #include "lookandfeel/BrosquelLook.h"
 #include "processor/ProcessorFixture.h"
 #include "support/DesktopIsolation.h"
+#include "support/OpenWatch.h"
 #include "support/Rendering.h"
 #include "support/StateDocuments.h"
 #include "support/TemporaryFolder.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -129,20 +129,6 @@ cat "$here/answer"
     };
 
     const auto& dialog = *static_cast<StandInDialog*> (testing::AddGlobalTestEnvironment (new StandInDialog));
-
-    /** Whether file is opened while action runs: inotify sees every open, even one that reads
-        nothing. A file that cannot be watched (a missing one) cannot be opened either. */
-    bool opened_during (const juce::File& file, const std::function<void()>& action)
-    {
-        const int watcher = ::inotify_init1 (IN_NONBLOCK);
-        const bool watched = ::inotify_add_watch (watcher, file.getFullPathName().toRawUTF8(), IN_OPEN) >= 0;
-        action();
-
-        alignas (inotify_event) char events[4096];
-        const bool opened = watched && ::read (watcher, events, sizeof events) > 0;
-        ::close (watcher);
-        return opened;
-    }
 
     /** Records, at every change of the parameter state, whether processing was suspended. */
     struct SuspensionRecorder : juce::ValueTree::Listener

@@ -1,8 +1,14 @@
+#include "editor/OrvessandreAudioProcessorEditor.h"
 #include "outsidefiles/CheckedPropertiesFile.h"
+#include "standalone/StandaloneSettings.h"
+#include "support/FrameworkSettings.h"
+#include "support/OpenWatch.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -112,6 +118,58 @@ TEST (CheckedPropertiesFile, AMultiByteCharacterAcrossTheFrameworksFirstReadingE
     const CheckedPropertiesFile file (place, {}, most_bytes, checked);
     EXPECT_FALSE (file.refused());
     EXPECT_EQ (file.values().getIntValue ("width"), 1350);
+}
+
+TEST (CheckedPropertiesFile, AValueTheFrameworkHoldsAsAnElementReadsBackAsThatElement)
+{
+    // The Standalone keeps its audio devices and MIDI inputs this way, and reads them back as
+    // the element they were written from.
+    const TemporaryFolder temporary;
+    const auto place = temporary.folder.getChildFile ("Orvessandre.settings");
+    const auto setup = framework_settings::audio_setup (2);
+    const auto written = framework_settings::write (place, [&setup] (juce::PropertySet& values) { values.setValue ("audioSetup", &setup); });
+    ASSERT_NE (written.find ("<DEVICESETUP"), std::string::npos) << written;
+
+    const CheckedPropertiesFile file (place, {}, most_bytes, checked);
+    ASSERT_FALSE (file.refused());
+    const auto read = file.values().getXmlValue ("audioSetup");
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&setup, false)) << read->toString();
+}
+
+TEST (CheckedPropertiesFile, AFileFarOverItsUsersBoundIsRefusedUnopened)
+{
+    // Gigabytes that take no room on the disk: a sparse file. Read, its size would be allocated
+    // whole before the first byte came in.
+    constexpr std::uintmax_t a_few_gigabytes = std::uintmax_t { 4 } << 30;
+
+    const struct
+    {
+        const char* what;
+        juce::int64 most_bytes;
+    } users[] = {
+        { "the Standalone's settings", standalone_settings::most_bytes },
+        { "the editor's preferences", OrvessandreAudioProcessorEditor::most_preferences_bytes },
+    };
+
+    for (const auto& user : users)
+    {
+        SCOPED_TRACE (user.what);
+        const TemporaryFolder temporary;
+        const auto place = temporary.folder.getChildFile ("far_over");
+        ASSERT_TRUE (place.create());
+        std::filesystem::resize_file (place.getFullPathName().toStdString(), a_few_gigabytes);
+
+        bool refused = false;
+        const bool opened = opened_during (place, [&]
+        {
+            const CheckedPropertiesFile file (place, {}, user.most_bytes, checked);
+            refused = file.refused();
+        });
+
+        EXPECT_TRUE (refused);
+        EXPECT_FALSE (opened) << "a file never opened is never read, nor its size allocated";
+    }
 }
 
 TEST (CheckedPropertiesFile, SavesOnItsOwnAfterTheDelayTheOptionsGive)

@@ -58,6 +58,10 @@ namespace
         const auto largest = counting_block (wrapped_state::most_state_block_bytes);
         EXPECT_EQ (bytes_in (decoded (largest.toBase64Encoding().toStdString()).value()), bytes_in (largest));
         EXPECT_EQ (decoded (std::string ("3.ABCD\0junk", 11)), decoded ("3.ABCD"));
+
+        // Bits the last character carries past the block's end are dropped, as the framework
+        // drops them: here all eight of the block's are set, and four more past it.
+        EXPECT_EQ (bytes_in (decoded ("1.++").value()), "\xff");
     }
 
     TEST (WrappedStateString, RefusesWhatTheFrameworkNeverWritesBeforeAllocatingAnything)

@@ -1,10 +1,15 @@
+#include "outsidefiles/CheckedPropertiesFile.h"
 #include "processor/OrvessandreAudioProcessor.h"
 #include "standalone/StandaloneSettings.h"
+#include "support/FrameworkSettings.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +39,23 @@ namespace
         const auto as_written = value ("filterState", saved_state) + value ("lastStateFile", "/home/me/a&lt;b.state")
                                 + audio_setup + value ("shouldMuteInput", "1") + value ("windowX", "189");
 
+        // The same through the framework's own writers, with a MIDI input for each of sixteen
+        // devices: a studio's, or one person's over the years, since an input is kept while its
+        // device is away.
+        const TemporaryFolder temporary;
+        const auto sixteen_midi_inputs = framework_settings::audio_setup (16);
+        const auto written_by_the_framework = framework_settings::write (temporary.folder.getChildFile ("Orvessandre.settings"),
+                                                                         [&] (juce::PropertySet& values)
+        {
+            values.setValue ("filterState", juce::String (saved_state));
+            values.setValue ("lastStateFile", "/home/me/a<b.state");
+            values.setValue ("audioSetup", &sixteen_midi_inputs);
+            values.setValue ("shouldMuteInput", true);
+            values.setValue ("windowX", 189);
+            values.setValue ("windowY", 77);
+        });
+        ASSERT_NE (written_by_the_framework.find ("<MIDIINPUT"), std::string::npos) << "the audio setup held as an element";
+
         const auto ones = [] (size_t count) { return std::string (count, '1'); };
 
         const struct
@@ -43,6 +65,7 @@ namespace
             bool taken;
         } cases[] = {
             { "as the Standalone writes it", settings (as_written), true },
+            { "as the framework writes it, with sixteen MIDI inputs", written_by_the_framework, true },
             { "an instruction followed by text", "<PROPERTIES><?a?>x</PROPERTIES>", false },
             { "a filter state of negative size", settings (value ("filterState", "-1.AAAA")), false },
             { "a filter state whose size wraps", settings (value ("filterState", "99999999999999.AAAA")), false },
@@ -81,6 +104,43 @@ namespace
         EXPECT_EQ (standalone_settings::set_aside_message (place, place.getSiblingFile ("Orvessandre.settings.refused")),
                    juce::String (told) + " The file is kept as \"/home/me/.config/Orvessandre.settings.refused\".");
         EXPECT_EQ (standalone_settings::set_aside_message (place, {}), told) << "when it could not be moved";
+    }
+
+    TEST (StandaloneSettings, ARefusedSettingsFileIsToldOfEvenWhenItCannotBeMovedAsideAndAFolderIsLeftAlone)
+    {
+        // A name as long as a file's may be: no name beside it that says it was refused fits,
+        // so the move fails whoever runs the test, root too.
+        const auto longest_name = std::string (NAME_MAX - std::strlen (".settings"), 's') + ".settings";
+
+        const struct
+        {
+            const char* what;
+            std::string name;
+            std::function<void (const juce::File&)> make;
+            bool told;
+        } cases[] = {
+            { "a refused file that cannot be moved aside", longest_name,
+              // Written in place: the framework's replacing writes a longer name first.
+              [] (const juce::File& place) { ASSERT_TRUE (place.appendText ("<PROPERTIES><?a?>x</PROPERTIES>")); }, true },
+            // A folder holds no settings, and the framework leaves it alone.
+            { "a folder", "Orvessandre.settings", [] (const juce::File& place) { ASSERT_TRUE (place.createDirectory()); }, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const TemporaryFolder temporary;
+            const auto place = temporary.folder.getChildFile (c.name);
+            c.make (place);
+
+            const CheckedPropertiesFile settings (place, {}, standalone_settings::most_bytes, standalone_settings::settings_document);
+            ASSERT_TRUE (settings.refused());
+
+            const auto not_read = place.getFullPathName().quoted() + " could not be read, so Orvessandre starts on its defaults.";
+            EXPECT_EQ (standalone_settings::set_aside_refused (settings), c.told ? std::optional (not_read) : std::nullopt);
+            EXPECT_TRUE (place.exists()) << "left where it was";
+            EXPECT_EQ (temporary.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "and nothing beside it";
+        }
     }
 
     TEST (StandaloneSettings, ARefusedStateFileIsNamedAndToldWhy)
