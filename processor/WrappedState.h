@@ -40,11 +40,12 @@ namespace wrapped_state
     constexpr size_t most_wrapped_block_bytes = most_state_block_bytes + int64_bytes + most_private_bytes
                                               + int64_bytes + private_data_mark.size();
 
-    /** The block a state string stands for, or nothing when it is not exactly what the
+    /** The block a state string stands for, or nothing when it is not in the form the
         framework writes for a block of at most most_state_block_bytes: the block's size in
         decimal digits, a dot, then the bits of every byte, six to a character of the framework's
-        own alphabet, and no other character. The string ends at its first zero, as the
-        framework's own string of it does. */
+        own alphabet, and no other character. Bits the last character carries past the block's
+        end are dropped, as the framework's decoder drops them (it writes them as zeros). The
+        string ends at its first zero, as the framework's own string of it does. */
     std::optional<juce::MemoryBlock> decode_state_string (std::string_view text);
 
     /** A VST3 state block taken apart: the instrument's state first, then the wrapper's private

@@ -160,6 +160,7 @@ namespace
         for (const auto& c : cases)
             EXPECT_EQ (standalone_settings::refusal_message (chosen, c.why), c.says);
     }
+
     // The framework's "Save current state..." writes the instrument's state block as it stands.
     TEST (StandaloneSettings, AChosenFileLoadsOnlyWhenItHoldsASavedState)
     {
