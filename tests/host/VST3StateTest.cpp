@@ -36,87 +36,16 @@ namespace
         without it, the wrapper reads in blocks until the stream ends. */
     enum class Size { told, untold };
 
-    /** A host's stream over a block that hands out at most a piece of it per read, as some hosts'
-        streams do. It may tell its size, its true one or a size it claims, and it counts the
+    /** A host's stream, which may tell its size, its true one or one it claims, and counts the
         bytes the wrapper asks it for. */
-    class PiecewiseStream final : public MemoryStream, public ISizeableStream
+    class HostStream : public MemoryStream, public ISizeableStream
     {
     public:
-        PiecewiseStream (const juce::MemoryBlock& bytes, int32 largest_piece, Size size = Size::told,
-                         int64 claimed_size = -1)
-            : largest (largest_piece), tells_size (size == Size::told), claimed (claimed_size)
-        {
-            MemoryStream::write (const_cast<void*> (bytes.getData()), (int32) bytes.getSize(), nullptr);
-            MemoryStream::seek (0, kIBSeekSet, nullptr);
-        }
-
-        tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
-        {
-            asked += std::max (num_bytes, 0);
-            return MemoryStream::read (buffer, std::min (num_bytes, largest), num_read);
-        }
+        HostStream (Size size, int64 claimed_size) : tells_size (size == Size::told), claimed (claimed_size) {}
 
         tresult PLUGIN_API getStreamSize (int64& size) override
         {
             size = claimed >= 0 ? claimed : getSize();
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API setStreamSize (int64 size) override
-        {
-            setSize (size);
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-        {
-            if (tells_size)
-                QUERY_INTERFACE (iid, object, ISizeableStream::iid, ISizeableStream)
-            return MemoryStream::queryInterface (iid, object);
-        }
-
-        uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
-        uint32 PLUGIN_API release() override { return MemoryStream::release(); }
-
-        int64 asked = 0;
-
-    private:
-        const int32 largest;
-        const bool tells_size;
-        const int64 claimed;
-    };
-
-    /** A host's stream that never ends: every read is answered in full. It may claim a size.
-        Past 256 MB it ends all the same, so a wrapper that reads on fails the row rather than
-        taking the machine's memory. */
-    class EndlessStream final : public MemoryStream, public ISizeableStream
-    {
-    public:
-        EndlessStream (Size size, int64 claimed_size) : tells_size (size == Size::told), claimed (claimed_size) {}
-
-        tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
-        {
-            constexpr int64 safety_end = 256 * 1024 * 1024;
-            const auto handed = (int32) std::clamp<int64> (std::min<int64> (num_bytes, safety_end - asked), 0, num_bytes);
-            asked += std::max (num_bytes, 0);
-
-            if (handed > 0)
-                std::memset (buffer, 'a', (size_t) handed);
-            if (num_read != nullptr)
-                *num_read = handed;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64, int32, int64* result) override
-        {
-            if (result != nullptr)
-                *result = 0;
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API getStreamSize (int64& size) override
-        {
-            size = claimed;
             return kResultOk;
         }
 
@@ -137,6 +66,58 @@ namespace
     private:
         const bool tells_size;
         const int64 claimed;
+    };
+
+    /** A host's stream over a block that hands out at most a piece of it per read, as some hosts'
+        streams do. */
+    class PiecewiseStream final : public HostStream
+    {
+    public:
+        PiecewiseStream (const juce::MemoryBlock& bytes, int32 largest_piece, Size size = Size::told,
+                         int64 claimed_size = -1)
+            : HostStream (size, claimed_size), largest (largest_piece)
+        {
+            MemoryStream::write (const_cast<void*> (bytes.getData()), (int32) bytes.getSize(), nullptr);
+            MemoryStream::seek (0, kIBSeekSet, nullptr);
+        }
+
+        tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
+        {
+            asked += std::max (num_bytes, 0);
+            return MemoryStream::read (buffer, std::min (num_bytes, largest), num_read);
+        }
+
+    private:
+        const int32 largest;
+    };
+
+    /** A host's stream that never ends: every read is answered in full. It may claim a size.
+        Past 256 MB it ends all the same, so a wrapper that reads on fails the row rather than
+        taking the machine's memory. */
+    class EndlessStream final : public HostStream
+    {
+    public:
+        EndlessStream (Size size, int64 claimed_size) : HostStream (size, claimed_size) {}
+
+        tresult PLUGIN_API read (void* buffer, int32 num_bytes, int32* num_read) override
+        {
+            constexpr int64 safety_end = 256 * 1024 * 1024;
+            const auto handed = (int32) std::clamp<int64> (std::min<int64> (num_bytes, safety_end - asked), 0, num_bytes);
+            asked += std::max (num_bytes, 0);
+
+            if (handed > 0)
+                std::memset (buffer, 'a', (size_t) handed);
+            if (num_read != nullptr)
+                *num_read = handed;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API seek (int64, int32, int64* result) override
+        {
+            if (result != nullptr)
+                *result = 0;
+            return kResultTrue;
+        }
     };
 
     // The wrapper's trailer, written here as the wrapper writes it: [int64 0] [private data, a
