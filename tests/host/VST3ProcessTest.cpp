@@ -77,14 +77,7 @@ namespace
             return true;
         }
 
-        bool outputs_finite() const
-        {
-            for (const auto* channel : output_pointers)
-                for (int32 i = 0; i < length; ++i)
-                    if (! std::isfinite (channel[i]))
-                        return false;
-            return true;
-        }
+        bool outputs_finite() const { return every_output_sample ([] (float x) { return std::isfinite (x); }); }
 
         /** The loudest output sample from sample `from` to the end of the block. */
         float peak_from (int32 from) const
@@ -96,20 +89,23 @@ namespace
             return peak;
         }
 
-        bool outputs_untouched() const
-        {
-            for (const auto* channel : output_pointers)
-                for (int32 i = 0; i < length; ++i)
-                    if (! std::isnan (channel[i]))
-                        return false;
-            return true;
-        }
+        bool outputs_untouched() const { return every_output_sample ([] (float x) { return std::isnan (x); }); }
 
         static constexpr int num_channels = 2;
         const int32 length;
         Vst::AudioBusBuffers input_bus, output_bus;
 
     private:
+        template <typename Test>
+        bool every_output_sample (Test&& test) const
+        {
+            for (const auto* channel : output_pointers)
+                for (int32 i = 0; i < length; ++i)
+                    if (! test (channel[i]))
+                        return false;
+            return true;
+        }
+
         static constexpr size_t guard = 64;
         static constexpr float guard_value = 12345.0f;
 
